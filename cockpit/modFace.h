@@ -1,0 +1,9 @@
+// Camera-facing textured quads standing in the world (checkpoint markers, the sun).
+#pragma once
+
+#include "device/d3d9.h"
+
+void InitFaces();
+void DrawFace(const Direct3DTexture9& texture, const D3DXVECTOR3& position, float width, float height,
+              bool upright);
+void ReleaseFaces();

@@ -1,0 +1,12 @@
+// Screen-aligned textured quads at pixel positions of the main window.
+#pragma once
+
+#include "device/d3d9.h"
+
+void InitSprites();
+void DrawSprite(const Direct3DTexture9& texture, float x, float y, float w, float h);
+void DrawSpriteWindow(const Direct3DTexture9& texture, float x, float y, float w, float h, float scale,
+                      float offsetU, float offsetV);
+void DrawSpriteRotated(const Direct3DTexture9& texture, float x, float y, float w, float h, float s,
+                       float c);
+void ReleaseSprites();

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Starts the simulator from its program folder. Without a display it starts a virtual one (Xvfb);
+# without a sound card OpenAL Soft's null driver is used.
+set -euo pipefail
+program=${1:-build/program}
+shift || true
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  n=77
+  while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+  echo "No display found: starting the simulator on a virtual display (Xvfb :$n, 1280x720)."
+  Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=:$n
+  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+fi
+if [ -z "${ALSOFT_DRIVERS:-}" ] && ! { [ -d /dev/snd ] && ls /dev/snd/pcm* >/dev/null 2>&1; } \
+   && [ -z "${PULSE_SERVER:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
+  echo "No sound card found: using OpenAL Soft's null driver (no sound)."
+  export ALSOFT_DRIVERS=null
+fi
+exec "$program/Korvel" "$@"

@@ -1,0 +1,77 @@
+#include "shell/frmMain.h"
+
+#include <SDL.h>
+
+#include "shell/frame_state.h"
+#include "shell/modCtrl.h"
+#include "shell/paths.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Cursor* cursor = nullptr;
+SDL_Surface* cursor_image = nullptr;
+bool close_requested = false;
+
+// The program's mouse pointer: "\data\pointer.lemsa" (a BMP image) when present, else the system arrow.
+void LoadPointer() {
+  const auto path = ProgramPath("\\data\\pointer.lemsa");
+  cursor_image = SDL_LoadBMP(path.c_str());
+  if (!cursor_image) return;
+  SDL_SetColorKey(cursor_image, SDL_TRUE, SDL_MapRGB(cursor_image->format, 255, 0, 255));
+  cursor = SDL_CreateColorCursor(cursor_image, 0, 0);
+  if (cursor) SDL_SetCursor(cursor);
+}
+
+}  // namespace
+
+bool ShowMainWindow() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_DisplayMode mode{};
+  int w = 1280, h = 720;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+    w = mode.w;
+    h = mode.h;
+  }
+  window = SDL_CreateWindow("Korvel", 0, 0, w, h,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+  if (!window) return false;
+  LoadPointer();
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(window, &cw, &ch);
+  if (cw <= 0 || ch <= 0) { cw = w; ch = h; }
+  AspectRatio = static_cast<float>(cw) / static_cast<float>(ch);
+  HalfWidth = static_cast<float>(cw) * 0.5f;
+  HalfHeight = static_cast<float>(ch) * 0.5f;
+  DoEvents();
+  return true;
+}
+
+void DoEvents() {
+  if (!window) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_KEYDOWN: KeyDown(VirtualKeyFromSdl(e.key.keysym.sym)); break;
+      case SDL_KEYUP: KeyUp(VirtualKeyFromSdl(e.key.keysym.sym)); break;
+      case SDL_QUIT: close_requested = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
+        break;
+      default: break;
+    }
+  }
+}
+
+bool CloseRequested() { return close_requested; }
+
+SDL_Window* MainWindow() { return window; }
+
+void UnloadMainWindow() {
+  if (cursor) SDL_FreeCursor(cursor);
+  if (cursor_image) SDL_FreeSurface(cursor_image);
+  cursor = nullptr;
+  cursor_image = nullptr;
+  if (window) SDL_DestroyWindow(window);
+  window = nullptr;
+}

@@ -1,0 +1,18 @@
+// The main window: borderless, covering the whole screen, grey, with the program's mouse pointer.
+#pragma once
+
+struct SDL_Window;
+
+// Creates and shows the window; sets HalfWidth, HalfHeight and AspectRatio from its client size.
+// Returns false when no window can be made.
+bool ShowMainWindow();
+
+// Lets the window process its pending events: key events update KeyState; a close request from
+// the system is remembered (see CloseRequested).
+void DoEvents();
+
+// True once the system asked the window to close.
+bool CloseRequested();
+
+SDL_Window* MainWindow();
+void UnloadMainWindow();

@@ -1,0 +1,3 @@
+#include "shell/modMain.h"
+
+int main(int argc, char** argv) { return Main(argc, argv); }

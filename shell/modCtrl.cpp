@@ -1,0 +1,108 @@
+#include "shell/modCtrl.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "aircraft/cAP.h"
+#include "lessons/modLessons.h"
+#include "shell/frame_state.h"
+
+float ElevatorSign = -1.0f;
+
+void ClearKeys() {
+  std::memset(KeyState, 0, sizeof KeyState);
+  ElevatorSign = -1.0f;
+}
+
+void KeyDown(int key) {
+  if (key >= 0 && key < 256) KeyState[key] = -1;
+}
+
+void KeyUp(int key) {
+  if (key >= 0 && key < 256) KeyState[key] = 0;
+}
+
+void ApplyControls() {
+  cAP& ap = AP();
+  if (KeyState[vk::Escape]) {
+    SetLessonMode(Welcome);
+    KeyState[vk::Escape] = 0;
+  }
+  if (KeyState[vk::Return]) {
+    ap.Reset();
+    KeyState[vk::Return] = 0;
+  }
+  // One engine key per step, in the order 1, 2, 3, 0; the others wait for later steps.
+  if (KeyState[vk::Key1]) {
+    ap.SetEngineMode(1);
+    KeyState[vk::Key1] = 0;
+  } else if (KeyState[vk::Key2]) {
+    ap.SetEngineMode(2);
+    KeyState[vk::Key2] = 0;
+  } else if (KeyState[vk::Key3]) {
+    ap.SetEngineMode(3);
+    KeyState[vk::Key3] = 0;
+  } else if (KeyState[vk::Key0]) {
+    ap.SetEngineMode(0);
+    KeyState[vk::Key0] = 0;
+  }
+  if (KeyState[vk::KeyI]) {
+    KeyState[vk::KeyI] = 0;
+    ElevatorSign = -ElevatorSign;
+  }
+  if (KeyState[vk::Up]) ap.MoveElevators(ElevatorSign);
+  if (KeyState[vk::Down]) ap.MoveElevators(-ElevatorSign);
+  if (KeyState[vk::Left]) ap.MoveAilerons(-1.0f);
+  if (KeyState[vk::Right]) ap.MoveAilerons(1.0f);
+  if (KeyState[vk::Home]) ap.MoveFlaps(1.0f);
+  if (KeyState[vk::End]) ap.MoveFlaps(-1.0f);
+  ap.CenterControls();
+}
+
+int VirtualKeyFromSdl(std::int32_t key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 97 + (key - SDLK_KP_1);
+  switch (key) {
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return vk::Return;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+    case SDLK_LALT: case SDLK_RALT: return 18;
+    case SDLK_PAUSE: return 19;
+    case SDLK_CAPSLOCK: return 20;
+    case SDLK_ESCAPE: return vk::Escape;
+    case SDLK_SPACE: return vk::Space;
+    case SDLK_PAGEUP: return vk::PageUp;
+    case SDLK_PAGEDOWN: return vk::PageDown;
+    case SDLK_END: return vk::End;
+    case SDLK_HOME: return vk::Home;
+    case SDLK_LEFT: return vk::Left;
+    case SDLK_UP: return vk::Up;
+    case SDLK_RIGHT: return vk::Right;
+    case SDLK_DOWN: return vk::Down;
+    case SDLK_INSERT: return vk::Insert;
+    case SDLK_DELETE: return vk::Delete;
+    case SDLK_KP_0: return 96;
+    case SDLK_KP_MULTIPLY: return 106;
+    case SDLK_KP_PLUS: return 107;
+    case SDLK_KP_MINUS: return 109;
+    case SDLK_KP_PERIOD: return 110;
+    case SDLK_KP_DIVIDE: return 111;
+    case SDLK_SEMICOLON: return 186;
+    case SDLK_EQUALS: return 187;
+    case SDLK_COMMA: return 188;
+    case SDLK_MINUS: return 189;
+    case SDLK_PERIOD: return 190;
+    case SDLK_SLASH: return 191;
+    case SDLK_BACKQUOTE: return 192;
+    case SDLK_LEFTBRACKET: return 219;
+    case SDLK_BACKSLASH: return 220;
+    case SDLK_RIGHTBRACKET: return 221;
+    case SDLK_QUOTE: return 222;
+    default: return -1;
+  }
+}

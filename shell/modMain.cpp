@@ -1,0 +1,264 @@
+#include "shell/modMain.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "aircraft/cAP.h"
+#include "cockpit/modConsole.h"
+#include "cockpit/modFace.h"
+#include "cockpit/modSprite.h"
+#include "lessons/modLessons.h"
+#include "shell/frame_state.h"
+#include "shell/frmMain.h"
+#include "shell/messages.h"
+#include "shell/modCtrl.h"
+#include "shell/modUtil.h"
+#include "sound/modDS.h"
+#include "world/cLandScape.h"
+#include "world/cSky.h"
+#include "world/modTex.h"
+
+bool RunningFlag = false;
+float SimTime = 0.0f;
+Direct3DSurface9 BackBufferSurface;
+Direct3DSurface9 ShadowSurface;
+
+namespace {
+
+Direct3D9 direct3d;
+std::string command_line;
+
+constexpr double StepSeconds = 0.00390625;  // 1/256
+
+// Holds a lock on a file for the life of the process; a second copy cannot take it.
+bool TakeInstanceLock() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string dir = (runtime && *runtime) ? runtime : "/tmp";
+  std::string path = dir + "/korvel-" + std::to_string(getuid()) + ".lock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // no place for a lock: do not refuse to run
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  return true;  // the descriptor stays open, and the lock held, until the process ends
+}
+
+D3DPRESENT_PARAMETERS PresentParameters() {
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 0;
+  pp.BackBufferHeight = 0;
+  pp.BackBufferFormat = D3DFMT_UNKNOWN;
+  pp.BackBufferCount = 0;
+  pp.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+  pp.MultiSampleQuality = 0;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = nullptr;
+  pp.Windowed = 1;
+  pp.EnableAutoDepthStencil = 1;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  pp.Flags = 0;
+  pp.FullScreen_RefreshRateInHz = 0;
+  pp.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+  return pp;
+}
+
+void SetInitialStates() {
+  Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  SetSamplerFilter(0, 3, 2);
+  for (int s = 1; s <= 4; ++s) SetSamplerFilter(s, 4, 4);
+  SetSamplerFilter(5, 3, 2);
+  SetSamplerFilter(static_cast<std::int32_t>(D3DVERTEXTEXTURESAMPLER0), 1, 2);
+  Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  Device.SetSamplerState(5, D3DSAMP_BORDERCOLOR, 0x00FFFFFFu);
+  Device.SetSamplerState(5, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+  Device.SetSamplerState(5, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+}
+
+}  // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  command_line.clear();
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+}
+
+const char* CommandLine() { return command_line.c_str(); }
+
+int StepsForTurn(double t, float simTime) {
+  const double d = (t - static_cast<double>(simTime)) / StepSeconds;
+  const double f = std::floor(d);
+  // A reduction modulo 256 of the 32-bit step count, not a clamp.
+  std::int32_t k;
+  if (!(f > -2147483648.0 && f < 2147483647.0)) {
+    k = 0;
+  } else {
+    k = static_cast<std::int32_t>(f);
+  }
+  return k & 255;
+}
+
+bool CapabilityTestPasses(const D3DCAPS9& caps) {
+  return (caps.VertexTextureFilterCaps & D3DPTFILTERCAPS_MAGFPOINT) != 0;
+}
+
+void SetSamplerFilter(std::int32_t sampler, std::int32_t mode, std::int32_t anisotropy) {
+  static constexpr std::uint32_t table[5][3] = {
+      {D3DTEXF_NONE, D3DTEXF_NONE, D3DTEXF_NONE},
+      {D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT},
+      {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+      {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+      {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC},
+  };
+  if (mode < 0 || mode > 4) return;
+  const auto s = static_cast<std::uint32_t>(sampler);
+  Device.SetSamplerState(s, D3DSAMP_MIPFILTER, table[mode][0]);
+  Device.SetSamplerState(s, D3DSAMP_MAGFILTER, table[mode][1]);
+  Device.SetSamplerState(s, D3DSAMP_MINFILTER, table[mode][2]);
+  if (mode == 4) Device.SetSamplerState(s, D3DSAMP_MAXANISOTROPY, static_cast<std::uint32_t>(anisotropy));
+}
+
+int ShadowTargetSize(float halfWidth, float halfHeight) {
+  if (halfWidth >= 512 && halfHeight >= 512) return 1024;
+  if (halfWidth >= 256 && halfHeight >= 256) return 512;
+  return 256;
+}
+
+void RenderShadowPass() {
+  Device.SetRenderTarget(0, ShadowSurface);
+  Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFFu, 1.0f, 0);
+  if (Device.BeginScene()) {
+    AP().RenderShadow();
+    Device.EndScene();
+  }
+}
+
+void RenderScenePass() {
+  Device.SetRenderTarget(0, BackBufferSurface);
+  Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  if (Device.BeginScene()) {
+    RenderSky(CameraPosition);
+    Land().Render();
+    AP().Render();
+    Render();
+    Device.EndScene();
+  }
+  Device.Present();
+}
+
+void StartUp() {
+  SeedRandom(SecondsSinceMidnight());
+  direct3d = CreateDirect3D();
+  D3DCAPS9 caps{};
+  direct3d.GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+  if (!direct3d || !CapabilityTestPasses(caps)) {
+    ShowMessageBox("\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86 ",
+                   "Vertex texture sampling error");
+    return;
+  }
+  if (!ShowMainWindow()) {
+    ShowMessageBox(ProgramTitle, "Cannot open the main window");
+    return;
+  }
+  D3DPRESENT_PARAMETERS pp = PresentParameters();
+  Device = direct3d.CreateDevice(MainWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp);
+  if (!Device) {
+    pp = PresentParameters();
+    Device = direct3d.CreateDevice(MainWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp);
+  }
+  if (!Device) {
+    // Without a device nothing can be drawn; say so rather than run blind.
+    ShowMessageBox(ProgramTitle, "Cannot create the Direct3D device on this display");
+    return;
+  }
+  BackBufferSurface = Device.GetRenderTarget(0);
+  SetInitialStates();
+  ql::MatrixPerspectiveFovLH(&ProjectionMatrix, 1.4137167f, AspectRatio, 0.01f, 255.0f);
+  LoadTextures();
+  AirportPos1 = MakeVec3(380.0f, 2.54902f, 1000.0f);
+  AirportPos2 = MakeVec3(-1920.0f, 5.098f, 1040.0f);
+  Land().Build();
+  if (!LoadMissionPack()) {
+    ShowMessageBox("\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86  ",
+                   "Error reading mission pack");
+    return;
+  }
+  const int s = ShadowTargetSize(HalfWidth, HalfHeight);
+  ShadowTexture = Device.CreateTexture(s, s, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT);
+  ShadowSurface = ShadowTexture.GetSurfaceLevel(0);
+  InitClock();
+  InitSprites();
+  InitFaces();
+  ClearKeys();
+  LoadConsole();
+  LoadSounds(MainWindow());
+  SetLessonMode(Flight);
+  KeyState[vk::Escape] = -1;
+  SimTime = static_cast<float>(GetTime());
+  RunningFlag = true;
+}
+
+int RunSteps() {
+  DoEvents();
+  if (CloseRequested()) {
+    // The system closed the window: leave the way Esc on the welcome panel does.
+    RunningFlag = false;
+    return 0;
+  }
+  const double t = GetTime();
+  const int n = StepsForTurn(t, SimTime);
+  for (int i = 0; i < n; ++i) {
+    LessonStep();
+    DoEvents();
+  }
+  SimTime = static_cast<float>(n * StepSeconds + static_cast<double>(SimTime));
+  return n;
+}
+
+void RunSimulation() {
+  StartUp();
+  while (RunningFlag) {
+    RunSteps();
+    RenderShadowPass();
+    RenderScenePass();
+  }
+  ShutDown();
+}
+
+void ShutDown() {
+  StopSounds();
+  ReleaseConsole();
+  ReleaseFaces();
+  ReleaseSprites();
+  ReleaseTextures();
+  if (MissionPackLoaded()) SaveProgress();
+  ReleaseAP();
+  ReleaseLand();
+  ReleaseSky();
+  BackBufferSurface.Release();
+  ShadowSurface.Release();
+  ShadowTexture.Release();
+  Device.Release();
+  direct3d.Release();
+  UnloadMainWindow();
+}
+
+int Main(int argc, char** argv) {
+  SetCommandLine(argc, argv);
+  if (!TakeInstanceLock()) {
+    ShowMessageBox(ProgramTitle, "\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac \xd8\xb4\xd8\xba\xd8\xa7\xd9\x84");
+    return 1;
+  }
+  RunSimulation();
+  SDL_Quit();
+  return 0;
+}

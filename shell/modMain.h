@@ -1,0 +1,34 @@
+// The spine: start-up, the fixed-step main loop, the two render passes and shutdown.
+#pragma once
+
+#include <cstdint>
+
+#include "device/d3d9.h"
+
+extern bool RunningFlag;
+extern float SimTime;
+extern Direct3DSurface9 BackBufferSurface;
+extern Direct3DSurface9 ShadowSurface;
+
+int Main(int argc, char** argv);
+void RunSimulation();
+void StartUp();
+void ShutDown();
+
+// The number of simulation steps one turn runs when the clock reads t: floor((t - SimTime) * 256)
+// reduced modulo 256.
+int StepsForTurn(double t, float simTime);
+
+// One turn of the loop without the frame: events, clock, steps, SimTime. Returns the steps run.
+int RunSteps();
+
+// Device set-up pieces and the passes.
+bool CapabilityTestPasses(const D3DCAPS9& caps);
+void SetSamplerFilter(std::int32_t sampler, std::int32_t mode, std::int32_t anisotropy);
+int ShadowTargetSize(float halfWidth, float halfHeight);
+void RenderShadowPass();
+void RenderScenePass();
+
+// The command line as the program's arguments joined by single spaces.
+const char* CommandLine();
+void SetCommandLine(int argc, char** argv);

@@ -1,0 +1,19 @@
+// The program clock (seconds since InitClock, read incrementally from a monotonic counter) and the
+// small deterministic pseudo-random generator of the flight model.
+#pragma once
+
+#include <cstdint>
+
+void InitClock();
+double GetTime();
+
+void SeedRandom(float seed);
+double NextRandom();
+
+// The counter behind the clock. Tests replace it to drive the clock by hand; nullptr restores the
+// system's monotonic counter.
+using CounterFn = std::int64_t (*)();
+void SetClockCounter(CounterFn counter, std::int64_t frequency);
+
+// Seconds since midnight, local time: the seed of each run.
+float SecondsSinceMidnight();

@@ -1,0 +1,15 @@
+// Placeholder until the sound set lands.
+#include "sound/modDS.h"
+void LoadSounds(void*) {}
+void PlayBeep() {}
+void PlayKick(std::int32_t) {}
+void PlayCheck() {}
+void PlayCheckT1() {}
+void PlayWin() {}
+void PlayCrush() {}
+void SetTurbineSound(std::int32_t, std::int32_t) {}
+void SetAirSound(std::int32_t, std::int32_t) {}
+void SetWindSound(std::int32_t, std::int32_t) {}
+void MuteFlightSounds() {}
+void StopSounds() {}
+void SetCueObserver(CueObserver) {}

@@ -1,0 +1,25 @@
+// The sound set and the cues: the only way the rest of the program makes sound.
+#pragma once
+
+#include <cstdint>
+
+// Creates the sound device object and the nine sounds and starts them silently. Stops start-up
+// with a message naming the device or file when one is missing or broken.
+void LoadSounds(void* window);
+
+void PlayBeep();
+void PlayKick(std::int32_t volume);
+void PlayCheck();
+void PlayCheckT1();
+void PlayWin();
+void PlayCrush();
+void SetTurbineSound(std::int32_t volume, std::int32_t frequency);
+void SetAirSound(std::int32_t volume, std::int32_t frequency);
+void SetWindSound(std::int32_t volume, std::int32_t frequency);
+void MuteFlightSounds();
+void StopSounds();
+
+// Tests watch the cues through an observer, called at the start of every cue with its arguments.
+enum class Cue { Beep, Kick, Check, CheckT1, Win, Crush, Turbine, Air, Wind, Mute };
+using CueObserver = void (*)(Cue cue, std::int32_t a, std::int32_t b);
+void SetCueObserver(CueObserver observer);

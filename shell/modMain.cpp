@@ -186,7 +186,7 @@ void StartUp() {
   LoadTextures();
   AirportPos1 = MakeVec3(380.0f, 2.54902f, 1000.0f);
   AirportPos2 = MakeVec3(-1920.0f, 5.098f, 1040.0f);
-  Land().Build();
+  if (!Land().Build()) return;
   if (!LoadMissionPack()) {
     ShowMessageBox("\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86  ",
                    "Error reading mission pack");
@@ -200,7 +200,7 @@ void StartUp() {
   InitFaces();
   ClearKeys();
   LoadConsole();
-  LoadSounds(MainWindow());
+  if (!LoadSounds(MainWindow())) return;
   SetLessonMode(Flight);
   KeyState[vk::Escape] = -1;
   SimTime = static_cast<float>(GetTime());

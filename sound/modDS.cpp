@@ -1,6 +1,6 @@
 // Placeholder until the sound set lands.
 #include "sound/modDS.h"
-void LoadSounds(void*) {}
+bool LoadSounds(void*) { return true; }
 void PlayBeep() {}
 void PlayKick(std::int32_t) {}
 void PlayCheck() {}

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // Creates the sound device object and the nine sounds and starts them silently. Stops start-up
-// with a message naming the device or file when one is missing or broken.
-void LoadSounds(void* window);
+// with a message naming the device or file when one is missing or broken
+// (the result is then false).
+bool LoadSounds(void* window);
 
 void PlayBeep();
 void PlayKick(std::int32_t volume);

@@ -1,7 +1,7 @@
 // Placeholder until the landscape lands.
 #include "world/cLandScape.h"
 #include <memory>
-void cLandScape::Build() { Heights.assign(Size * Size, 0.0f); }
+bool cLandScape::Build() { Heights.assign(Size * Size, 0.0f); return true; }
 void cLandScape::FillHeightsFromAlpha(const std::uint8_t*) {}
 void cLandScape::FillHeights(const std::vector<float>& h) { Heights = h; }
 float cLandScape::GetHeight(float, float) const { return 0; }

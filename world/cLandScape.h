@@ -11,8 +11,9 @@ class cLandScape {
  public:
   static constexpr int Size = 2048;
 
-  // Fills the heights from the land texture, builds the terrain mesh and the airports.
-  void Build();
+  // Fills the heights from the land texture, builds the terrain mesh and the airports. False (after
+  // a message naming the land image) when the heights cannot be read.
+  bool Build();
   // Fills the heights from 2048 x 2048 alpha values (row z, column x), without any device.
   void FillHeightsFromAlpha(const std::uint8_t* alpha);
   void FillHeights(const std::vector<float>& heights);

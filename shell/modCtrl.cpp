@@ -23,41 +23,25 @@ void KeyUp(int key) {
   if (key >= 0 && key < 256) KeyState[key] = 0;
 }
 
+namespace {
+
+// The program's receiver: the aircraft, and the lesson flow for Esc.
+struct ProgramControls {
+  cAP& ap;
+  void EnterWelcome() { SetLessonMode(Welcome); }
+  void Reset() { ap.Reset(); }
+  void SetEngineMode(int mode) { ap.SetEngineMode(mode); }
+  void MoveElevators(float a) { ap.MoveElevators(a); }
+  void MoveAilerons(float a) { ap.MoveAilerons(a); }
+  void MoveFlaps(float a) { ap.MoveFlaps(a); }
+  void CenterControls() { ap.CenterControls(); }
+};
+
+}  // namespace
+
 void ApplyControls() {
-  cAP& ap = AP();
-  if (KeyState[vk::Escape]) {
-    SetLessonMode(Welcome);
-    KeyState[vk::Escape] = 0;
-  }
-  if (KeyState[vk::Return]) {
-    ap.Reset();
-    KeyState[vk::Return] = 0;
-  }
-  // One engine key per step, in the order 1, 2, 3, 0; the others wait for later steps.
-  if (KeyState[vk::Key1]) {
-    ap.SetEngineMode(1);
-    KeyState[vk::Key1] = 0;
-  } else if (KeyState[vk::Key2]) {
-    ap.SetEngineMode(2);
-    KeyState[vk::Key2] = 0;
-  } else if (KeyState[vk::Key3]) {
-    ap.SetEngineMode(3);
-    KeyState[vk::Key3] = 0;
-  } else if (KeyState[vk::Key0]) {
-    ap.SetEngineMode(0);
-    KeyState[vk::Key0] = 0;
-  }
-  if (KeyState[vk::KeyI]) {
-    KeyState[vk::KeyI] = 0;
-    ElevatorSign = -ElevatorSign;
-  }
-  if (KeyState[vk::Up]) ap.MoveElevators(ElevatorSign);
-  if (KeyState[vk::Down]) ap.MoveElevators(-ElevatorSign);
-  if (KeyState[vk::Left]) ap.MoveAilerons(-1.0f);
-  if (KeyState[vk::Right]) ap.MoveAilerons(1.0f);
-  if (KeyState[vk::Home]) ap.MoveFlaps(1.0f);
-  if (KeyState[vk::End]) ap.MoveFlaps(-1.0f);
-  ap.CenterControls();
+  ProgramControls controls{AP()};
+  ApplyControlsTo(controls);
 }
 
 int VirtualKeyFromSdl(std::int32_t key) {

@@ -13,7 +13,13 @@ constexpr int Key0 = 48, Key1 = 49, Key2 = 50, Key3 = 51, KeyI = 73, F1 = 112;
 }  // namespace vk
 
 void ClearKeys();
+// Turns the key table into commands to the aircraft, once per step of a flight mode.
 void ApplyControls();
+
+// The table behind ApplyControls, applied to any receiver of its commands (the aircraft and the
+// lesson flow in the program, a recorder in tests).
+template <class Receiver>
+void ApplyControlsTo(Receiver& r);
 
 // Key events of the main window (virtual-key codes; the shift state is ignored).
 void KeyDown(int virtualKey);
@@ -21,3 +27,42 @@ void KeyUp(int virtualKey);
 
 // The Windows virtual-key code of an SDL key, or -1 for keys without one.
 int VirtualKeyFromSdl(std::int32_t sdlKeycode);
+
+#include "shell/frame_state.h"
+
+template <class Receiver>
+void ApplyControlsTo(Receiver& r) {
+  if (KeyState[vk::Escape]) {
+    r.EnterWelcome();
+    KeyState[vk::Escape] = 0;
+  }
+  if (KeyState[vk::Return]) {
+    r.Reset();
+    KeyState[vk::Return] = 0;
+  }
+  // One engine key per step, in the order 1, 2, 3, 0; the others wait for later steps.
+  if (KeyState[vk::Key1]) {
+    r.SetEngineMode(1);
+    KeyState[vk::Key1] = 0;
+  } else if (KeyState[vk::Key2]) {
+    r.SetEngineMode(2);
+    KeyState[vk::Key2] = 0;
+  } else if (KeyState[vk::Key3]) {
+    r.SetEngineMode(3);
+    KeyState[vk::Key3] = 0;
+  } else if (KeyState[vk::Key0]) {
+    r.SetEngineMode(0);
+    KeyState[vk::Key0] = 0;
+  }
+  if (KeyState[vk::KeyI]) {
+    KeyState[vk::KeyI] = 0;
+    ElevatorSign = -ElevatorSign;
+  }
+  if (KeyState[vk::Up]) r.MoveElevators(ElevatorSign);
+  if (KeyState[vk::Down]) r.MoveElevators(-ElevatorSign);
+  if (KeyState[vk::Left]) r.MoveAilerons(-1.0f);
+  if (KeyState[vk::Right]) r.MoveAilerons(1.0f);
+  if (KeyState[vk::Home]) r.MoveFlaps(1.0f);
+  if (KeyState[vk::End]) r.MoveFlaps(-1.0f);
+  r.CenterControls();
+}

@@ -214,12 +214,16 @@ int RunSteps() {
     RunningFlag = false;
     return 0;
   }
-  const double t = GetTime();
-  const int n = StepsForTurn(t, SimTime);
-  for (int i = 0; i < n; ++i) {
+  return RunStepsAt(GetTime(), [] {
     LessonStep();
     DoEvents();
-  }
+  });
+}
+
+int RunStepsAt(double t, void (*step)()) {
+  const int n = StepsForTurn(t, SimTime);
+  for (int i = 0; i < n; ++i) step();
+  // SimTime is read after the steps: a step that entered a flight mode has set it from the clock.
   SimTime = static_cast<float>(n * StepSeconds + static_cast<double>(SimTime));
   return n;
 }

@@ -19,8 +19,11 @@ void ShutDown();
 // reduced modulo 256.
 int StepsForTurn(double t, float simTime);
 
-// One turn of the loop without the frame: events, clock, steps, SimTime. Returns the steps run.
+// One turn of the loop without the frame: events, clock, the steps, SimTime. Returns the steps run.
 int RunSteps();
+// The arithmetic of one turn at clock reading t, with a step function of the caller's: runs the
+// steps, then advances SimTime (as it stands after the steps) by their number.
+int RunStepsAt(double t, void (*step)());
 
 // Device set-up pieces and the passes.
 bool CapabilityTestPasses(const D3DCAPS9& caps);

@@ -1,0 +1,31 @@
+// The message panel's picture: 512 x 256 pixels composed with Pango and Cairo, Arabic shaped and laid
+// out right to left inside left-to-right lines, each text centred by its measured width.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace panel {
+
+constexpr int Width = 512;
+constexpr int Height = 256;
+
+// Font size in points that gives a 28-pixel em on a display of the given dots per inch.
+float BaseFontSizeFor(float dotsPerInch);
+
+// The font that stands in for "Traditional Arabic". Empty when no Arabic font is installed.
+std::string ArabicFontFamily();
+
+struct Placement {
+  double x, y;  // top-left corner of the text's logical box
+  double width;
+};
+
+// Composes the panel into pixels (blue, green, red, 0 per pixel, rows from the top).
+// dotsPerInch only changes how BaseFontSize is expressed, never the pixel size of the text.
+// placements, when given, receives the title, each line and the footer in that order.
+void Compose(const std::string& title, const std::vector<std::string>& lines, const std::string& footer,
+             float dotsPerInch, std::uint32_t* pixels, std::vector<Placement>* placements = nullptr);
+
+}  // namespace panel

@@ -10,3 +10,8 @@ void DrawSpriteWindow(const Direct3DTexture9& texture, float x, float y, float w
 void DrawSpriteRotated(const Direct3DTexture9& texture, float x, float y, float w, float h, float s,
                        float c);
 void ReleaseSprites();
+
+namespace sprite_test {
+// The shared quad as 4 x (x, y, u, v) floats, as the last draw left it.
+const float* Quad();
+}  // namespace sprite_test

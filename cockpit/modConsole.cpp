@@ -31,20 +31,11 @@ std::vector<std::uint32_t> MessagePixels;
 void DrawDirectionArrow() {
   D3DXVECTOR3 p;
   if (!GetCheckpoint(&p)) return;
-  D3DXVECTOR3 d;
-  ql::Vec3Subtract(&d, &p, &CameraPosition);
-  if (ql::Vec3LengthSq(&d) < 10000.0f) return;
   D3DXMATRIX orientation;
   AP().GetOrientation(&orientation);
-  ql::Vec3TransformNormal(&d, &d, &orientation);
-  d.y = 0;
-  D3DXVECTOR3 n;
-  ql::Vec3Normalize(&n, &d);
-  const float s = BankDial[0], c = BankDial[1];
-  const float b = c * n.x - s * n.z;
-  const float e = c * n.z + s * n.x;
-  const float r = HalfHeight - 125.0f;
-  DrawSpriteRotated(texArrow, HalfWidth + r * b, HalfHeight - r * e, 48, 48, -b, e);
+  SpriteRect arrow;
+  float s = 0, c = 1;
+  if (ArrowPlacement(p, orientation, &arrow, &s, &c)) DrawSpriteRotated(texArrow, arrow.x, arrow.y, 48, 48, s, c);
 }
 
 void DrawMap() {
@@ -53,6 +44,19 @@ void DrawMap() {
   DrawSpriteWindow(texMap, 132, 132, 256, 256, 0.5f, p.x * 0.00048828125f - 0.25f,
                    -(p.z * 0.00048828125f) - 0.25f);
 
+  SpriteRect marker;
+  if (AirportMarker(p, &marker)) DrawSprite(texAp, marker.x, marker.y, marker.w, marker.h);
+
+  D3DXVECTOR3 f;
+  AP().GetDirection(&f);
+  f.y = 0;
+  ql::Vec3Normalize(&f, &f);
+  DrawSpriteRotated(texArrow, 132, 132, 24, 24, -f.x, f.z);
+}
+
+}  // namespace
+
+bool AirportMarker(const D3DXVECTOR3& p, SpriteRect* out) {
   const bool first = p.x > -900.0f;
   const D3DXVECTOR3& airport = first ? AirportPos1 : AirportPos2;
   const float hx = first ? 16.0f : 2.0f;
@@ -65,16 +69,29 @@ void DrawMap() {
   if (top < 4) top = 4;
   if (bottom > 259) bottom = 260;
   const float w = right - left, h = bottom - top;
-  if (w > 0 && h > 0) DrawSprite(texAp, (left + right) / 2, (top + bottom) / 2, w, h);
-
-  D3DXVECTOR3 f;
-  AP().GetDirection(&f);
-  f.y = 0;
-  ql::Vec3Normalize(&f, &f);
-  DrawSpriteRotated(texArrow, 132, 132, 24, 24, -f.x, f.z);
+  if (!(w > 0 && h > 0)) return false;
+  *out = {(left + right) / 2, (top + bottom) / 2, w, h};
+  return true;
 }
 
-}  // namespace
+bool ArrowPlacement(const D3DXVECTOR3& checkpoint, const D3DXMATRIX& orientation, SpriteRect* at,
+                    float* s, float* c) {
+  D3DXVECTOR3 d;
+  ql::Vec3Subtract(&d, &checkpoint, &CameraPosition);
+  if (ql::Vec3LengthSq(&d) < 10000.0f) return false;
+  ql::Vec3TransformNormal(&d, &d, &orientation);
+  d.y = 0;
+  D3DXVECTOR3 n;
+  ql::Vec3Normalize(&n, &d);
+  const float bs = BankDial[0], bc = BankDial[1];
+  const float b = bc * n.x - bs * n.z;
+  const float e = bc * n.z + bs * n.x;
+  const float r = HalfHeight - 125.0f;
+  *at = {HalfWidth + r * b, HalfHeight - r * e, 48, 48};
+  *s = -b;
+  *c = e;
+  return true;
+}
 
 void LoadConsole() {
   // The panel's picture: fixed 512 x 256 pixels; the font size in points follows the display's

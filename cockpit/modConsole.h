@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "quillon_types.h"
+
 extern float GaugeA;
 extern float GaugeB;
 extern float PitchDial[2];  // sine, cosine
@@ -14,6 +16,17 @@ void LoadConsole();
 void ReleaseConsole();
 void SetInstrumentValues(float forwardSpeed, float thrust, float forwardY, float rightY);
 void Render();  // modConsole's Render: drawn last in every scene pass
+
+struct SpriteRect {
+  float x, y, w, h;  // centre and size in pixels
+};
+// The map's airport marker for an aircraft at p, clipped to the map square; false when nothing of
+// it is left inside.
+bool AirportMarker(const D3DXVECTOR3& p, SpriteRect* out);
+// Where the direction arrow stands and how it turns (sine, cosine) for a checkpoint; false within
+// 100 units of the camera.
+bool ArrowPlacement(const D3DXVECTOR3& checkpoint, const D3DXMATRIX& orientation, SpriteRect* at,
+                    float* s, float* c);
 
 // Composes the 512 x 256 message panel and copies it into the message texture.
 void ShowMessage(const std::string& title, const std::vector<std::string>& lines,

@@ -1,19 +1,613 @@
-// Placeholder until the lesson flow lands.
 #include "lessons/modLessons.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "aircraft/cAP.h"
+#include "cockpit/modConsole.h"
+#include "device/bridge.h"
+#include "shell/frame_state.h"
+#include "shell/modCtrl.h"
+#include "shell/modMain.h"
+#include "shell/modUtil.h"
+#include "shell/paths.h"
+#include "sound/modDS.h"
+#include "world/cLandScape.h"
 
 std::vector<Lesson> Lessons;
 std::int32_t LessonCount = 0;
 std::vector<std::string> StartText, SuccessText;
 std::string LessonFooter, SuccessFooter;
-std::int32_t LessonIndex = 0, LessonMode = 0, CheckpointIndex = 0, RaiseCountdown = 0;
+std::int32_t LessonIndex = 0, LessonMode = Welcome, CheckpointIndex = 0, RaiseCountdown = 0;
 
-bool LoadMissionPack() { return true; }
-bool MissionPackLoaded() { return false; }
-void SaveProgress() {}
-D3DXVECTOR3 CheckpointPosition(float x, float h, float z) { return {x, h, z}; }
-void SetLessonMode(std::int32_t mode) { LessonMode = mode; }
-void LessonStep() {}
-void ShowBriefing() {}
+const char* const WelcomeTitle = "اهلا وسللا بك في تعليم الطيران  ";
+const char* const WelcomeFooter = "Quennar للبرمجة والتصميم";
+const char* const SuccessTitle = "تعليم الطيران  ";
+
+namespace {
+
+bool pack_loaded = false;
+PanelObserver panel_observer = nullptr;
+
+// A pack is a small text; anything larger is not one.
+constexpr std::uintmax_t MaxPackBytes = 64u << 20;
+
+// Whole-line tokens of text blocks and what they stand for (logical character order).
+struct TextMacro {
+  const char* token;
+  const char* expansion;
+};
+constexpr TextMacro TextMacros[] = {
+    {"tamrix1", " <Esc>للخروج اضغط"},
+    {"tamrix2", " <Enter>للاستمرار اضغط"},
+    {"tamrix3", " <F1>للمساعدة اضغط"},
+    {"tamrix4", "https://www.quennar.example"},
+    {"tamrix5", "بالبداية اضغط 1 للتشغيل"},
+    {"tamrix6", "واذا احتمت الطيارة اضغط 2 للانطلاق "},
+    {"tamrix7", "واضغط 3 لتشغيل المحرك النفاث "},
+    {"tamrix8", "بعد ماترتفع عن الارض اضغط السهم التحتي  للارتفاع"},
+    {"tamrix9", " <Home> <End>للاستقرار الطائرة "},
+    {"tamrix10", "قل بسم الله واستعد "},
+};
+
+std::string_view TrimSpaces(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
+
+std::string LowerAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+// Lines end at CR, CRLF or a lone LF; the line ends are not part of the lines.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0, i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+void PackError(const std::string& path, const std::string& what) {
+  std::fprintf(stderr, "Mission pack %s: %s\n", path.c_str(), what.c_str());
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    PackError(path, std::string("cannot be opened (") + std::strerror(errno) + ")");
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    PackError(path, "is not a file");
+    return false;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > MaxPackBytes) {
+    close(fd);
+    PackError(path, "is too large for a mission pack");
+    return false;
+  }
+  out->clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      close(fd);
+      PackError(path, std::string("cannot be read (") + std::strerror(err) + ")");
+      return false;
+    }
+    if (n == 0) break;
+    out->append(buffer, static_cast<std::size_t>(n));
+    if (out->size() > MaxPackBytes) {
+      close(fd);
+      PackError(path, "is too large for a mission pack");
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+// The pack named on the command line, or the one beside the program. False for a quoted command
+// line too short to hold a name.
+bool LocatePack(std::string* path) {
+  const std::string_view line = TrimSpaces(CommandLine());
+  if (line.empty()) {
+    *path = ProgramPath("\\lemsa.nls").string();
+    return true;
+  }
+  if (line.front() == '"') {
+    if (line.size() < 2) {
+      PackError("\"", "the quoted command line holds no file name");
+      return false;
+    }
+    *path = std::string(line.substr(1, line.size() - 2));  // the last character is dropped
+  } else {
+    *path = std::string(line);
+  }
+  // A path written the Windows way names the same file with slashes.
+  std::error_code ec;
+  if (!std::filesystem::exists(*path, ec) && path->find('\\') != std::string::npos) {
+    std::string slashed = *path;
+    for (char& c : slashed)
+      if (c == '\\') c = '/';
+    if (std::filesystem::exists(slashed, ec)) *path = slashed;
+  }
+  return true;
+}
+
+// The leading number as a value that fits the type it is stored in; false when it does not.
+bool FitsFloat(double v) { return std::fabs(v) <= 3.4028234663852886e38; }
+
+bool ReadProgress(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "Progress file %s: cannot be opened for reading and writing (%s)\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  unsigned char b[4] = {0, 0, 0, 0};
+  std::size_t got = 0;
+  while (got < 4) {
+    const ssize_t n = pread(fd, b + got, 4 - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      close(fd);
+      std::fprintf(stderr, "Progress file %s: cannot be read (%s)\n", path.c_str(), std::strerror(err));
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  // Fewer than four bytes hold no index: the course starts from the first lesson.
+  LessonIndex = got == 4 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) |
+                                                     static_cast<std::uint32_t>(b[1]) << 8 |
+                                                     static_cast<std::uint32_t>(b[2]) << 16 |
+                                                     static_cast<std::uint32_t>(b[3]) << 24)
+                         : 0;
+  if (LessonIndex < 0 || LessonIndex >= LessonCount) LessonIndex = 0;
+  return true;
+}
+
+void ShowPanel(const std::string& title, const std::vector<std::string>& lines, const std::string& footer) {
+  if (panel_observer) panel_observer(title, lines, footer);
+  ShowMessage(title, lines, footer);
+}
+
+void PassCheckpoint() {
+  PlayCheck();
+  CheckpointIndex = CheckpointIndex + 1;
+  if (CheckpointIndex < Lessons[static_cast<std::size_t>(LessonIndex)].checkpointCount) return;
+  PlayWin();
+  LessonIndex = LessonIndex + 1;
+  SetLessonMode(Briefing);
+}
+
+bool CurrentCheckpointValid() {
+  if (LessonIndex < 0 || LessonIndex >= LessonCount) return false;
+  const Lesson& lesson = Lessons[static_cast<std::size_t>(LessonIndex)];
+  return CheckpointIndex >= 0 && CheckpointIndex < lesson.checkpointCount;
+}
+
+void CheckpointStep() {
+  if (!CurrentCheckpointValid()) return;
+  Lesson& lesson = Lessons[static_cast<std::size_t>(LessonIndex)];
+  const std::size_t c = static_cast<std::size_t>(CheckpointIndex);
+  D3DXVECTOR3 p;
+  AP().GetPosition(&p);
+  D3DXVECTOR3 d;
+  ql::Vec3Subtract(&d, &p, &lesson.positions[c]);
+  const float distanceSq = ql::Vec3LengthSq(&d);
+  switch (lesson.kinds[c]) {
+    case Climb:
+      if (p.y > 10.0f) PassCheckpoint();
+      break;
+    case Waypoint:
+      if (distanceSq < 4.0f) PassCheckpoint();
+      break;
+    case Stop: {
+      float speed;
+      AP().GetSpeed(&speed);
+      if (distanceSq < 4225.0f && speed < 0.0001f) PassCheckpoint();
+      break;
+    }
+    case Touch:
+      if (distanceSq < 4.0f) {
+        // Touched: the target rises 20 units and must be reached within 2048 steps.
+        lesson.positions[c].y = lesson.positions[c].y + 20.0f;
+        RaiseCountdown = 2048;
+        lesson.kinds[c] = TouchClimb;
+        PlayCheckT1();
+      }
+      break;
+    case TouchClimb:
+      RaiseCountdown = RaiseCountdown - 1;
+      if (distanceSq < 25.0f) {
+        PassCheckpoint();
+      } else if (RaiseCountdown <= 0) {
+        lesson.positions[c].y = lesson.positions[c].y - 20.0f;
+        lesson.kinds[c] = Touch;
+        PlayBeep();
+      }
+      break;
+    default:
+      break;  // an unknown kind is never passed
+  }
+}
+
+}  // namespace
+
+std::string Utf8FromWindows1256(std::string_view bytes) {
+  std::string out;
+  iconv_t cd = iconv_open("UTF-8", "WINDOWS-1256");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // Without the converter keep the ASCII part and mark the rest.
+    for (unsigned char c : bytes) out += c < 0x80 ? std::string(1, static_cast<char>(c)) : "\xEF\xBF\xBD";
+    return out;
+  }
+  out.reserve(bytes.size() * 2);
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* o = buffer;
+    std::size_t oLeft = sizeof buffer;
+    const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    out.append(buffer, static_cast<std::size_t>(o - buffer));
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // A byte the code page does not define: a replacement character in its place.
+      out += "\xEF\xBF\xBD";
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+double LeadingNumber(std::string_view text) {
+  // Collect the number's characters, blanks left out, then convert them without the locale.
+  char digits[128];
+  std::size_t n = 0;
+  std::size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  };
+  auto put = [&](char c) {
+    if (n < sizeof digits - 1) digits[n++] = c;
+  };
+  std::int32_t dropped = 0;  // integer digits past the buffer, kept as a power of ten
+  skipBlanks();
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool any = false;
+  for (;;) {
+    skipBlanks();
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') break;
+    if (n < 100) put(text[i]); else ++dropped;
+    any = true;
+    ++i;
+  }
+  skipBlanks();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    bool fraction = false;
+    for (;;) {
+      skipBlanks();
+      if (i >= text.size() || text[i] < '0' || text[i] > '9') break;
+      // Past a hundred integer digits the fraction no longer counts.
+      if (dropped == 0) {
+        if (!fraction) put('.');
+        if (n < 100) put(text[i]);
+      }
+      fraction = true;
+      any = true;
+      ++i;
+    }
+  }
+  if (!any) return 0.0;
+  std::int64_t exponent = dropped;
+  skipBlanks();
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    auto skipBlanksAt = [&] {
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    };
+    skipBlanksAt();
+    bool expNegative = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      expNegative = text[j] == '-';
+      ++j;
+    }
+    std::int64_t e = 0;
+    bool expDigits = false;
+    for (;;) {
+      skipBlanksAt();
+      if (j >= text.size() || text[j] < '0' || text[j] > '9') break;
+      if (e < 100000) e = e * 10 + (text[j] - '0');
+      expDigits = true;
+      ++j;
+    }
+    if (expDigits) exponent += expNegative ? -e : e;  // "1e" is just 1
+  }
+  if (exponent != 0) {
+    const int len = std::snprintf(digits + n, sizeof digits - n, "e%lld", static_cast<long long>(exponent));
+    n += static_cast<std::size_t>(len > 0 ? len : 0);
+    if (n >= sizeof digits) n = sizeof digits - 1;
+  }
+  double value = 0.0;
+  const auto res = std::from_chars(digits, digits + n, value);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Beyond double: infinity for a large number, zero for a tiny one.
+    value = exponent > 0 ? HUGE_VAL : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+D3DXVECTOR3 CheckpointPosition(float x, float heightAboveGround, float z) {
+  return D3DXVECTOR3{x, Land().GetHeight(x, z) + heightAboveGround, z};
+}
+
+bool LoadMissionPack() {
+  pack_loaded = false;
+  Lessons.clear();
+  LessonCount = 0;
+  StartText.clear();
+  SuccessText.clear();
+  LessonFooter.clear();
+  SuccessFooter.clear();
+  LessonIndex = 0;
+  CheckpointIndex = 0;
+
+  std::string path;
+  if (!LocatePack(&path)) return false;
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return false;
+  const std::string text = Utf8FromWindows1256(bytes);
+  const std::vector<std::string_view> lines = SplitLines(text);
+
+  std::size_t next = 0;
+  auto readBlock = [&](std::vector<std::string>* block) {
+    block->clear();
+    while (next < lines.size()) {
+      const std::string_view t = TrimSpaces(lines[next++]);
+      if (t == "#") break;
+      const char* expansion = nullptr;
+      for (const TextMacro& m : TextMacros)
+        if (t == m.token) expansion = m.expansion;
+      block->emplace_back(expansion ? std::string_view(expansion) : t);
+    }
+  };
+
+  while (next < lines.size()) {
+    const std::size_t lineNumber = next + 1;
+    std::string line(TrimSpaces(lines[next++]));
+    line += ' ';
+    if (line[0] != '#') continue;
+    const std::size_t p = line.find(' ');
+    const std::string directive = LowerAscii(std::string_view(line).substr(0, p));
+    const std::string argument(TrimSpaces(std::string_view(line).substr(p)));
+    const std::string where = "line " + std::to_string(lineNumber) + ": ";
+
+    if (directive == "#start") {
+      readBlock(&StartText);
+    } else if (directive == "#success") {
+      readBlock(&SuccessText);
+    } else if (directive == "#postfix1") {
+      LessonFooter = argument;
+    } else if (directive == "#postfix2") {
+      SuccessFooter = argument;
+    } else if (directive == "#lesson") {
+      Lessons.emplace_back();
+      Lessons.back().title = argument;
+      LessonCount = static_cast<std::int32_t>(Lessons.size());
+    } else if (directive == "#addt") {
+      if (Lessons.empty()) {
+        PackError(path, where + "#addt before the first #lesson");
+        return false;
+      }
+      // kind, then x, height above ground and z, each after the next comma.
+      std::string_view rest = argument;
+      const double kind = std::nearbyint(LeadingNumber(rest));
+      double values[3];
+      for (double& v : values) {
+        const std::size_t comma = rest.find(',');
+        if (comma != std::string_view::npos) rest = rest.substr(comma + 1);
+        v = LeadingNumber(rest);
+      }
+      if (!(kind >= -2147483648.0 && kind <= 2147483647.0) || !FitsFloat(values[0]) || !FitsFloat(values[1]) ||
+          !FitsFloat(values[2])) {
+        PackError(path, where + "a number of #addt is out of range");
+        return false;
+      }
+      Lesson& lesson = Lessons.back();
+      lesson.checkpointCount += 1;
+      lesson.kinds.push_back(static_cast<std::int32_t>(kind));
+      lesson.positions.push_back(CheckpointPosition(static_cast<float>(values[0]), static_cast<float>(values[1]),
+                                                    static_cast<float>(values[2])));
+    } else if (directive == "#text") {
+      if (Lessons.empty()) {
+        PackError(path, where + "#text before the first #lesson");
+        return false;
+      }
+      readBlock(&Lessons.back().text);
+      Lessons.back().hasText = true;
+    }
+    // Any other directive is ignored.
+  }
+
+  // The lesson flow needs all of these; refuse a pack without them now rather than fail in flight.
+  if (Lessons.empty()) {
+    PackError(path, "holds no #lesson");
+    return false;
+  }
+  for (const Lesson& lesson : Lessons) {
+    if (lesson.checkpointCount < 1) {
+      PackError(path, "lesson \"" + lesson.title + "\" has no checkpoint (#addt)");
+      return false;
+    }
+    if (!lesson.hasText) {
+      PackError(path, "lesson \"" + lesson.title + "\" has no #text block");
+      return false;
+    }
+  }
+  if (StartText.empty()) {
+    PackError(path, "the #start text is missing or empty");
+    return false;
+  }
+  if (SuccessText.empty()) {
+    PackError(path, "the #success text is missing or empty");
+    return false;
+  }
+
+  if (!ReadProgress(ProgramPath("\\ps.cfg").string())) return false;
+  pack_loaded = true;
+  return true;
+}
+
+bool MissionPackLoaded() { return pack_loaded; }
+
+void SaveProgress() {
+  const std::string path = ProgramPath("\\ps.cfg").string();
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const auto v = static_cast<std::uint32_t>(LessonIndex);
+  const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  bool written = false;
+  if (fd >= 0) {
+    written = pwrite(fd, b, 4, 0) == 4;
+    if (close(fd) != 0) written = false;
+  }
+  if (!written)
+    std::fprintf(stderr, "Progress file %s: cannot be written (%s); the lesson reached is not kept\n", path.c_str(),
+                 std::strerror(errno));
+}
+
+void SetPanelObserver(PanelObserver observer) { panel_observer = observer; }
+
+void SetLessonMode(std::int32_t mode) {
+  LessonMode = mode;
+  switch (mode) {
+    case Welcome:
+      ShowPanel(WelcomeTitle, StartText, WelcomeFooter);
+      break;
+    case Briefing:
+      ShowBriefing();
+      break;
+    case Flight:
+    case FreeFlight:
+      SimTime = static_cast<float>(GetTime());
+      ClearKeys();
+      AP().Reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void ShowBriefing() {
+  CheckpointIndex = 0;
+  if (LessonIndex == LessonCount) {
+    ShowPanel(SuccessTitle, SuccessText, SuccessFooter);
+  } else if (LessonIndex >= 0 && LessonIndex <= LessonCount - 1) {
+    const Lesson& lesson = Lessons[static_cast<std::size_t>(LessonIndex)];
+    ShowPanel(lesson.title, lesson.text, LessonFooter);
+  }
+}
+
+void LessonStep() {
+  switch (LessonMode) {
+    case Welcome:
+      MuteFlightSounds();
+      if (KeyState[vk::Return]) {
+        KeyState[vk::Return] = 0;
+        SetLessonMode(Briefing);
+      }
+      if (KeyState[vk::F1]) {
+        KeyState[vk::F1] = 0;
+        SetLessonMode(FreeFlight);
+      }
+      if (KeyState[vk::Escape]) {
+        KeyState[vk::Escape] = 0;
+        RunningFlag = false;
+      }
+      break;
+    case Briefing:
+      MuteFlightSounds();
+      if (KeyState[vk::Return]) {
+        KeyState[vk::Return] = 0;
+        if (LessonIndex < LessonCount) {
+          SetLessonMode(Flight);
+        } else {
+          LessonIndex = 0;
+          SetLessonMode(Welcome);
+        }
+      }
+      if (KeyState[vk::Escape]) {
+        KeyState[vk::Escape] = 0;
+        if (LessonIndex >= LessonCount) LessonIndex = 0;
+        SetLessonMode(Welcome);
+      }
+      break;
+    case Flight:
+      ApplyControls();
+      AP().Step();
+      CheckpointStep();
+      break;
+    case FreeFlight:
+      ApplyControls();
+      AP().Step();
+      break;
+    default:
+      break;
+  }
+}
+
 void RestartCheckpoints() { CheckpointIndex = 0; }
-bool GetCheckpoint(D3DXVECTOR3*) { return false; }
-std::int32_t GetCheckpointKind() { return 0; }
+
+bool GetCheckpoint(D3DXVECTOR3* position) {
+  if (LessonMode != Flight || !CurrentCheckpointValid()) return false;
+  const Lesson& lesson = Lessons[static_cast<std::size_t>(LessonIndex)];
+  const std::size_t c = static_cast<std::size_t>(CheckpointIndex);
+  if (lesson.kinds[c] == Climb) return false;
+  *position = lesson.positions[c];
+  return true;
+}
+
+std::int32_t GetCheckpointKind() {
+  if (!CurrentCheckpointValid()) return Climb;  // no current checkpoint: nothing to mark
+  return Lessons[static_cast<std::size_t>(LessonIndex)].kinds[static_cast<std::size_t>(CheckpointIndex)];
+}

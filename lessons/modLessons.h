@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quillon_types.h"
@@ -17,6 +18,7 @@ struct Lesson {
   std::vector<D3DXVECTOR3> positions;
   std::string title;              // UTF-8
   std::vector<std::string> text;  // UTF-8 lines
+  bool hasText = false;           // a #text block was given
 };
 
 extern std::vector<Lesson> Lessons;
@@ -31,12 +33,20 @@ extern std::int32_t CheckpointIndex;
 extern std::int32_t RaiseCountdown;
 
 // Reads the pack named by the command line (or "\lemsa.nls" in the program folder) and the
-// progress file. False on any error.
+// progress file "\ps.cfg". False on any error, after one line on standard error naming it; a pack
+// that lacks a lesson, a lesson's checkpoint or #text block, or the #start or #success text is
+// refused the same way.
 bool LoadMissionPack();
 // True when the last LoadMissionPack succeeded (the progress file is then written at shutdown).
 bool MissionPackLoaded();
 void SaveProgress();
 D3DXVECTOR3 CheckpointPosition(float x, float heightAboveGround, float z);
+
+// The leading number of a text: blanks skipped anywhere, optional sign, digits with an optional
+// "." and exponent; 0 when there is none. Independent of the locale.
+double LeadingNumber(std::string_view text);
+// Windows-1256 bytes as UTF-8.
+std::string Utf8FromWindows1256(std::string_view bytes);
 
 void SetLessonMode(std::int32_t mode);
 void LessonStep();
@@ -44,3 +54,14 @@ void ShowBriefing();
 void RestartCheckpoints();
 bool GetCheckpoint(D3DXVECTOR3* position);
 std::int32_t GetCheckpointKind();
+
+// The texts of the three panels.
+extern const char* const WelcomeTitle;
+extern const char* const WelcomeFooter;
+extern const char* const SuccessTitle;
+
+// Tests watch the panels the lesson flow shows: called with the arguments of every ShowMessage it
+// makes, before the panel is drawn.
+using PanelObserver = void (*)(const std::string& title, const std::vector<std::string>& lines,
+                               const std::string& footer);
+void SetPanelObserver(PanelObserver observer);

@@ -10,20 +10,40 @@
 class cLandScape {
  public:
   static constexpr int Size = 2048;
+  static constexpr std::int32_t Mask = Size - 1;
+  // The ray toward the sun, (0, 100, 255), rises this much per unit step toward +z.
+  static constexpr float SunRise = 0.39215687f;
+  // No ground is higher than this.
+  static constexpr float MaxHeight = 50.0f;
 
-  // Fills the heights from the land texture, builds the terrain mesh and the airports. False (after
-  // a message naming the land image) when the heights cannot be read.
+  // Starts flat (height 0 everywhere), so the queries are defined before Build.
+  cLandScape();
+
+  // Fills the heights from the land texture, then builds the terrain mesh and the airports. False
+  // (after a message naming the land image) when the heights cannot be read.
   bool Build();
-  // Fills the heights from 2048 x 2048 alpha values (row z, column x), without any device.
+  // Fills the heights from 2048 x 2048 alpha values (row z, column x), without any device:
+  // height = 50 x (alpha / 255) in single precision, as the float texture read-back gives it.
   void FillHeightsFromAlpha(const std::uint8_t* alpha);
+  // Takes 2048 x 2048 heights (index x + z * 2048). A shorter array leaves the rest at 0, a longer
+  // one contributes only its first 2048 x 2048 values.
   void FillHeights(const std::vector<float>& heights);
 
+  // Ground height under (x, z), the plane of the cell's triangle that holds the point.
   float GetHeight(float x, float z) const;
+  // 1 when the sun is visible from p, 0 when the terrain toward +z hides it.
   float IsLit(const D3DXVECTOR3& p) const;
 
+  // Terrain mesh, its shaders and the airports (the drawing side of Build).
+  void BuildTerrainMeshAndAirports();
   void Render();
 
   std::vector<float> Heights;  // index x + z * 2048
+
+ private:
+  float At(std::int32_t x, std::int32_t z) const {
+    return Heights[static_cast<std::size_t>(x) + static_cast<std::size_t>(z) * Size];
+  }
 };
 
 // The one landscape, created on first use.

@@ -1,0 +1,166 @@
+#include "program_runner.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+namespace {
+std::string current_display;
+}
+
+const std::string& CurrentDisplay() { return current_display; }
+
+ProgramRun::ProgramRun(int width, int height) {
+  static int count = 0;
+  for (int n = 150 + (getpid() % 50) * 4;; ++n) {
+    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+    display_ = ":" + std::to_string(n);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+      FILE* f = freopen("/dev/null", "w", stderr);
+      (void)f;
+      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    break;
+  }
+  current_display = display_;
+  setenv("DISPLAY", display_.c_str(), 1);
+  const fs::path base = fs::temp_directory_path() /
+                        ("korvel-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++));
+  fs::remove_all(base);
+  folder_ = base / "program";
+  runtime_ = base / "runtime";
+  fs::create_directories(runtime_);
+  fs::copy(KORVEL_PROGRAM_DIR, folder_, fs::copy_options::recursive);
+  fs::remove(folder_ / "ps.cfg");
+}
+
+ProgramRun::~ProgramRun() {
+  if (pid_ > 0 && status_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (xvfb_ > 0) {
+    kill(xvfb_, SIGTERM);
+    waitpid(xvfb_, nullptr, 0);
+  }
+  std::error_code ec;
+  fs::remove_all(folder_.parent_path(), ec);
+}
+
+void ProgramRun::Start(const std::vector<std::string>& args) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("KORVEL_NO_MESSAGE_BOXES", "1", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    setenv("QUILLON_MSAA", "0", 1);
+    setenv("QUILLON_VSYNC", "0", 1);
+    const std::string err = (folder_.parent_path() / "stderr.txt").string();
+    FILE* f = freopen(err.c_str(), "w", stderr);
+    (void)f;
+    const std::string exe = (folder_ / "Korvel").string();
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+}
+
+bool ProgramRun::Running() {
+  if (status_ >= 0) return false;
+  int st = 0;
+  if (waitpid(pid_, &st, WNOHANG) == pid_) {
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return false;
+  }
+  return true;
+}
+
+bool ProgramRun::WaitForWindow(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (!Running()) return false;
+    std::string w = Run("xdotool search --pid " + std::to_string(pid_) + " 2>/dev/null | head -1");
+    while (!w.empty() && (w.back() == '\n' || w.back() == ' ')) w.pop_back();
+    if (!w.empty()) {
+      window_ = w;
+      Run("xdotool windowfocus --sync " + window_ + " 2>/dev/null");
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
+void ProgramRun::Key(const std::string& name) {
+  KeyDown(name);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  KeyUp(name);
+}
+
+void ProgramRun::KeyDown(const std::string& name) {
+  if (!window_.empty()) Run("xdotool windowfocus " + window_ + " 2>/dev/null");
+  Run("xdotool keydown " + name);
+}
+
+void ProgramRun::KeyUp(const std::string& name) { Run("xdotool keyup " + name); }
+
+int ProgramRun::WaitForExit(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (!Running()) return status_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  status_ = 999;
+  return -1;
+}
+
+std::string ProgramRun::Stderr() const {
+  std::ifstream in(folder_.parent_path() / "stderr.txt");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+long ProgramRun::ResidentKiB() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+void ProgramRun::Screenshot(const fs::path& png) const { Run("import -window root '" + png.string() + "' 2>/dev/null"); }
+
+}  // namespace e2e

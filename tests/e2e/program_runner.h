@@ -1,0 +1,52 @@
+// Runs the real program in a copy of its folder on the test's display and types keys into it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class ProgramRun {
+ public:
+  // Copies the program folder into a fresh temporary folder (tests may then break its files) and
+  // starts a small private display for the program (its window covers the whole screen).
+  explicit ProgramRun(int width = 480, int height = 360);
+  ~ProgramRun();
+
+  const std::filesystem::path& Folder() const { return folder_; }
+
+  void Start(const std::vector<std::string>& args = {});
+  // Waits for the main window; false if the program ended first or the time ran out.
+  bool WaitForWindow(double seconds);
+  // Types one key (an xdotool key name such as Return, Escape, F1, 1, Up) into the window.
+  void Key(const std::string& name);
+  void KeyDown(const std::string& name);
+  void KeyUp(const std::string& name);
+  // Waits for the program to end; returns its exit status, or -1 if it did not end in time (it is
+  // then killed), or 128 + signal if a signal ended it.
+  int WaitForExit(double seconds);
+  bool Running();
+  std::string Stderr() const;
+  // Resident memory of the running program in KiB (0 when it is not running).
+  long ResidentKiB() const;
+  void Screenshot(const std::filesystem::path& png) const;
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path runtime_;
+  pid_t pid_ = -1;
+  pid_t xvfb_ = -1;
+  std::string display_;
+  std::string window_;
+  int status_ = -1;
+};
+
+std::string Run(const std::string& command);
+
+// The display the current ProgramRun uses (for commands run beside the program).
+const std::string& CurrentDisplay();
+
+}  // namespace e2e

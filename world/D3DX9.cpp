@@ -1,5 +1,16 @@
-// Placeholder until the image loader lands.
+// LoadTexture: an image file of the program folder into a texture, through the bridge's loader.
 #include "world/D3DX9.h"
-Direct3DTexture9 LoadTexture(const Direct3DDevice9&, const std::string&, std::uint32_t, std::uint32_t,
-                             std::uint32_t, std::uint32_t, std::int32_t, std::int32_t, std::uint32_t,
-                             std::uint32_t, std::uint32_t) { return {}; }
+
+#include "shell/paths.h"
+
+Direct3DTexture9 LoadTexture(const Direct3DDevice9& device, const std::string& path, std::uint32_t width,
+                             std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
+                             std::int32_t format, std::int32_t pool, std::uint32_t filter,
+                             std::uint32_t mipFilter, std::uint32_t colorKey) {
+  const std::u16string widePath = ToUtf16(ProgramPath(path).string());
+  Handle texture = 0;
+  // The result code says nothing the handle does not: 0 is no texture.
+  ql::D3DX_CreateTextureFromFileEx(device.Ptr(), widePath.c_str(), width, height, mipLevels, usage, format, pool,
+                                   filter, mipFilter, colorKey, nullptr, nullptr, &texture);
+  return Direct3DTexture9(texture);
+}

@@ -1,7 +1,72 @@
-// Placeholder until the texture set lands.
+// The eleven textures that several drawing objects share, and the land heights read back from one
+// of them.
 #include "world/modTex.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "shell/frame_state.h"
+#include "world/D3DX9.h"
+
 Direct3DTexture9 texGround, texGrass, texDetail, texSnow, texLand, texFog, texAirport, texTarm, texCheck,
     texCheckT, texCheck2;
-void LoadTextures() {}
-void ReleaseTextures() {}
-bool FillHeightsFromLandTexture(const Direct3DTexture9&, std::vector<float>& h) { h.assign(2048 * 2048, 0.0f); return true; }
+
+namespace {
+
+struct SharedImage {
+  Direct3DTexture9* texture;
+  const char* path;
+  std::uint32_t width, height, mipLevels;
+  std::int32_t format;
+  std::uint32_t filter, mipFilter;
+};
+
+// Load order and parameters; every row has usage 0, the managed pool and no colour key.
+const SharedImage SharedImages[] = {
+    {&texGround, "\\data\\ground.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR},
+    {&texGrass, "\\data\\grass.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR},
+    {&texDetail, "\\data\\detail.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR},
+    {&texSnow, "\\data\\snow.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR},
+    {&texLand, "\\data\\land.lemsa", 2048, 2048, 1, D3DFMT_A32B32G32R32F, D3DX_FILTER_NONE, D3DX_FILTER_NONE},
+    {&texFog, "\\data\\fog.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
+    {&texAirport, "\\data\\airport.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
+    {&texTarm, "\\data\\tarm.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
+    {&texCheck, "\\data\\check.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
+    {&texCheckT, "\\data\\checkT.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
+    {&texCheck2, "\\data\\check2.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
+};
+
+constexpr std::size_t LandSide = 2048;
+constexpr std::size_t LandBytes = LandSide * LandSide * 16;  // four floats per texel
+
+}  // namespace
+
+void LoadTextures() {
+  for (const SharedImage& row : SharedImages) {
+    // Assigning releases whatever the reference held before.
+    *row.texture = LoadTexture(Device, row.path, row.width, row.height, row.mipLevels, 0, row.format,
+                               D3DPOOL_MANAGED, row.filter, row.mipFilter, 0);
+  }
+}
+
+void ReleaseTextures() {
+  for (const SharedImage& row : SharedImages) row.texture->Release();
+}
+
+bool FillHeightsFromLandTexture(const Direct3DTexture9& land, std::vector<float>& heights) {
+  if (!land) return false;
+  // The read is one block of the whole level, so the level must be exactly what it is meant to be.
+  const D3DSURFACE_DESC desc = land.GetLevelDesc(0);
+  if (desc.Width != LandSide || desc.Height != LandSide || desc.Format != D3DFMT_A32B32G32R32F) return false;
+  const Direct3DSurface9 level = land.GetSurfaceLevel(0);
+  if (!level) return false;
+  std::unique_ptr<float[]> texels(new (std::nothrow) float[LandBytes / sizeof(float)]);
+  if (!texels) return false;
+  if (!level.GetData(nullptr, static_cast<std::uint32_t>(LandBytes), texels.get())) return false;
+  heights.resize(LandSide * LandSide);
+  // Row i of the texture is z = i, texel j of the row is x = j; the height is 50 x alpha.
+  const float* alpha = texels.get() + 3;
+  for (std::size_t i = 0; i < LandSide * LandSide; ++i) heights[i] = 50.0f * alpha[i * 4];
+  return true;
+}

@@ -1,0 +1,152 @@
+// Recognising an image file by its first bytes and decoding it into RGBA pictures. DDS and RLE BMP
+// go to our own readers, everything else to stb_image, whose header reader runs first so that the
+// size is refused before any texel memory is taken.
+#include <stb_image.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "bridge/image/image_formats.h"
+
+namespace quillon::image {
+
+Buffer Buffer::Adopt(void* data, std::size_t size) {
+  Buffer b;
+  b.data_.reset(static_cast<std::uint8_t*>(data));
+  b.size_ = data ? size : 0;
+  return b;
+}
+
+Buffer Buffer::Allocate(std::size_t size) { return Adopt(std::malloc(size ? size : 1), size); }
+
+Buffer Buffer::Zeroed(std::size_t size) { return Adopt(std::calloc(size ? size : 1, 1), size); }
+
+bool SizeAllowed(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide && width * height <= MaxTexels;
+}
+
+bool AllocatePicture(Picture& p, std::uint32_t width, std::uint32_t height, bool isFloat) {
+  if (!SizeAllowed(width, height)) return false;
+  p.width = width;
+  p.height = height;
+  p.isFloat = isFloat;
+  p.texels = Buffer::Allocate(std::size_t{width} * height * 4 * (isFloat ? sizeof(float) : 1));
+  return static_cast<bool>(p.texels);
+}
+
+std::int32_t FileInfo::TextureFormat() const {
+  if (isFloat) return D3DFMT_A32B32G32R32F;
+  return hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+}
+
+namespace {
+
+bool StartsWith(std::span<const std::uint8_t> f, const char* magic, std::size_t n) {
+  return f.size() >= n && std::memcmp(f.data(), magic, n) == 0;
+}
+
+// The D3DX file-format code from the first bytes. Formats without a code of their own (GIF, PSD,
+// Softimage PIC) report D3DXIFF_DIB; anything else stb_image accepts is TGA, the one format
+// without a signature.
+std::int32_t FileFormatOf(std::span<const std::uint8_t> f) {
+  if (StartsWith(f, "\x89PNG", 4)) return D3DXIFF_PNG;
+  if (StartsWith(f, "\xFF\xD8\xFF", 3)) return D3DXIFF_JPG;
+  if (StartsWith(f, "BM", 2)) return D3DXIFF_BMP;
+  if (StartsWith(f, "#?RADIANCE", 10) || StartsWith(f, "#?RGBE", 6)) return D3DXIFF_HDR;
+  if (StartsWith(f, "P5", 2) || StartsWith(f, "P6", 2)) return D3DXIFF_PPM;
+  if (StartsWith(f, "GIF8", 4) || StartsWith(f, "8BPS", 4) || StartsWith(f, "\x53\x80\xF6\x34", 4))
+    return D3DXIFF_DIB;
+  return D3DXIFF_TGA;
+}
+
+struct StbHeader {
+  int width = 0, height = 0, channels = 0;
+  bool is16 = false, isHdr = false;
+};
+
+HRESULT_ ReadStbHeader(std::span<const std::uint8_t> f, StbHeader& h) {
+  if (f.empty() || f.size() > static_cast<std::size_t>(INT_MAX)) return D3DXERR_INVALIDDATA;
+  const auto* data = reinterpret_cast<const stbi_uc*>(f.data());
+  const int len = static_cast<int>(f.size());
+  if (!stbi_info_from_memory(data, len, &h.width, &h.height, &h.channels)) return D3DXERR_INVALIDDATA;
+  if (h.width <= 0 || h.height <= 0 || !SizeAllowed(static_cast<std::uint64_t>(h.width), static_cast<std::uint64_t>(h.height)))
+    return D3DXERR_INVALIDDATA;
+  h.isHdr = stbi_is_hdr_from_memory(data, len) != 0;
+  h.is16 = !h.isHdr && stbi_is_16_bit_from_memory(data, len) != 0;
+  return D3D_OK;
+}
+
+void FillStbInfo(std::span<const std::uint8_t> f, const StbHeader& h, FileInfo& info) {
+  info = {};
+  info.image.Width = static_cast<std::uint32_t>(h.width);
+  info.image.Height = static_cast<std::uint32_t>(h.height);
+  info.image.Depth = 1;
+  info.image.MipLevels = 1;
+  info.image.ResourceType = D3DRTYPE_TEXTURE;
+  info.image.ImageFileFormat = FileFormatOf(f);
+  info.hasAlpha = h.channels == 2 || h.channels == 4;
+  info.isFloat = h.isHdr;
+  if (h.isHdr) info.image.Format = D3DFMT_A32B32G32R32F;
+  else if (h.is16) info.image.Format = D3DFMT_A16B16G16R16;
+  else if (h.channels == 1) info.image.Format = D3DFMT_L8;
+  else if (h.channels == 2) info.image.Format = D3DFMT_A8L8;
+  else if (h.channels == 3) info.image.Format = D3DFMT_R8G8B8;
+  else info.image.Format = D3DFMT_A8R8G8B8;
+}
+
+HRESULT_ DecodeStb(std::span<const std::uint8_t> f, DecodedImage& image) {
+  StbHeader h;
+  if (HRESULT_ hr = ReadStbHeader(f, h); hr < 0) return hr;
+  FillStbInfo(f, h, image.info);
+  const auto* data = reinterpret_cast<const stbi_uc*>(f.data());
+  const int len = static_cast<int>(f.size());
+  int w = 0, hgt = 0, channels = 0;
+  Picture p;
+  if (h.isHdr) {
+    float* texels = stbi_loadf_from_memory(data, len, &w, &hgt, &channels, 4);
+    if (!texels) return D3DXERR_INVALIDDATA;
+    p.isFloat = true;
+    p.texels = Buffer::Adopt(texels, std::size_t(w) * hgt * 16);
+  } else if (h.is16) {
+    stbi_us* texels = stbi_load_16_from_memory(data, len, &w, &hgt, &channels, 4);
+    if (!texels) return D3DXERR_INVALIDDATA;
+    Buffer owner = Buffer::Adopt(texels, std::size_t(w) * hgt * 8);
+    if (!AllocatePicture(p, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(hgt), true))
+      return E_OUTOFMEMORY_;
+    float* out = p.Floats();
+    for (std::size_t i = 0, n = std::size_t(w) * hgt * 4; i < n; ++i) out[i] = texels[i] / 65535.0f;
+  } else {
+    stbi_uc* texels = stbi_load_from_memory(data, len, &w, &hgt, &channels, 4);
+    if (!texels) return D3DXERR_INVALIDDATA;
+    p.texels = Buffer::Adopt(texels, std::size_t(w) * hgt * 4);
+  }
+  // The decoder's own size must be the one the header promised (it is what was checked).
+  if (w != h.width || hgt != h.height) return D3DXERR_INVALIDDATA;
+  p.width = static_cast<std::uint32_t>(w);
+  p.height = static_cast<std::uint32_t>(hgt);
+  image.info.hasAlpha = channels == 2 || channels == 4;
+  image.levels.clear();
+  image.levels.push_back(std::move(p));
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT_ ReadImageInfo(std::span<const std::uint8_t> file, FileInfo& info) {
+  if (IsDds(file)) return ReadDdsInfo(file, info);
+  if (IsRleBmp(file)) return ReadRleBmpInfo(file, info);
+  StbHeader h;
+  if (HRESULT_ hr = ReadStbHeader(file, h); hr < 0) return hr;
+  FillStbInfo(file, h, info);
+  return D3D_OK;
+}
+
+HRESULT_ DecodeImage(std::span<const std::uint8_t> file, DecodedImage& image) {
+  image = {};
+  if (IsDds(file)) return DecodeDds(file, image);
+  if (IsRleBmp(file)) return DecodeRleBmp(file, image);
+  return DecodeStb(file, image);
+}
+
+}  // namespace quillon::image

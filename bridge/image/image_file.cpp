@@ -1,0 +1,127 @@
+// From a wide path to a filled texture: the path as UTF-8, the file read whole, the levels built,
+// and the texture created and filled through the library's own device exports, so this part
+// depends on the device only through its published functions.
+#include <cstdio>
+
+#include "bridge/image/image_loader.h"
+#include "quillon.h"
+
+namespace quillon::image {
+
+bool Utf16ToUtf8(const char16_t* path, std::size_t maxUnits, std::string& utf8) {
+  utf8.clear();
+  if (!path) return false;
+  std::size_t length = 0;
+  while (length < maxUnits && path[length] != 0) ++length;
+  if (length == maxUnits) return false;
+  auto put = [&](char32_t cp) {
+    if (cp < 0x80) {
+      utf8.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      utf8.push_back(static_cast<char>(0xC0 | cp >> 6));
+      utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      utf8.push_back(static_cast<char>(0xE0 | cp >> 12));
+      utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      utf8.push_back(static_cast<char>(0xF0 | cp >> 18));
+      utf8.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  };
+  for (std::size_t i = 0; i < length; ++i) {
+    const char16_t u = path[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < length && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
+      put(0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{path[i + 1]} - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      put(0xFFFD);
+    } else {
+      put(u);
+    }
+  }
+  return true;
+}
+
+HRESULT_ ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return D3DERR_NOTFOUND;
+  HRESULT_ hr = D3D_OK;
+  if (std::fseek(f, 0, SEEK_END) != 0) hr = D3DXERR_INVALIDDATA;
+  const long size = hr < 0 ? -1 : std::ftell(f);
+  if (size < 0 || static_cast<std::uint64_t>(size) > MaxFileBytes || std::fseek(f, 0, SEEK_SET) != 0) {
+    hr = D3DXERR_INVALIDDATA;  // also directories, which open but do not seek
+  } else {
+    bytes.resize(static_cast<std::size_t>(size));
+    if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) hr = D3DXERR_INVALIDDATA;
+  }
+  std::fclose(f);
+  if (hr < 0) bytes.clear();
+  return hr;
+}
+
+HRESULT_ UploadTexture(Handle device, const TextureLevels& levels, std::uint32_t usage, std::int32_t pool,
+                       Handle* out) {
+  if (levels.levels.empty()) return D3DERR_INVALIDCALL;
+  Handle texture = 0;
+  const HRESULT_ created = dev_CreateTexture(device, levels.width, levels.height,
+                                             static_cast<std::uint32_t>(levels.levels.size()), usage,
+                                             levels.format, pool, &texture);
+  if (created < 0 || !texture) return created < 0 ? created : D3DERR_INVALIDCALL;
+  for (std::uint32_t i = 0; i < levels.levels.size(); ++i) {
+    const TextureLevels::Level& level = levels.levels[i];
+    Handle surface = 0;
+    const HRESULT_ got = tex_GetSurfaceLevel(texture, i, &surface);
+    bool copied = false;
+    if (got >= 0 && surface) {
+      // Surfaces have a tight row pitch, so the packed level goes over as one block.
+      copied = surf_SetData(surface, nullptr, static_cast<std::uint32_t>(level.bytes.size()), level.bytes.data()) == 1;
+      surf_Release(surface);
+    }
+    if (!copied) {
+      tex_Release(texture);
+      return got < 0 ? got : D3DERR_INVALIDCALL;
+    }
+  }
+  *out = texture;
+  return D3D_OK;
+}
+
+namespace {
+
+HRESULT_ ReadPathFile(const char16_t* path, std::vector<std::uint8_t>& bytes) {
+  std::string utf8;
+  if (!Utf16ToUtf8(path, MaxPathUnits, utf8) || utf8.empty()) return D3DERR_INVALIDCALL;
+  return ReadWholeFile(utf8, bytes);
+}
+
+}  // namespace
+
+HRESULT_ CreateTextureFromFileEx(Handle device, const char16_t* path, const LoadParams& params,
+                                 std::uint32_t usage, std::int32_t pool, D3DXIMAGE_INFO* info, Handle* out) {
+  if (!device || !path || !out) return D3DERR_INVALIDCALL;
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT_ hr = ReadPathFile(path, bytes); hr < 0) return hr;
+  TextureLevels levels;
+  FileInfo fileInfo;
+  if (HRESULT_ hr = BuildTextureLevels(bytes, params, levels, &fileInfo); hr < 0) return hr;
+  bytes = {};  // the file is no longer needed while the texture is filled
+  if (HRESULT_ hr = UploadTexture(device, levels, usage, pool, out); hr < 0) return hr;
+  if (info) *info = fileInfo.image;
+  return D3D_OK;
+}
+
+HRESULT_ GetImageInfoFromFile(const char16_t* path, D3DXIMAGE_INFO* info) {
+  if (!path || !info) return D3DERR_INVALIDCALL;
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT_ hr = ReadPathFile(path, bytes); hr < 0) return hr;
+  FileInfo fileInfo;
+  if (HRESULT_ hr = ReadImageInfo(bytes, fileInfo); hr < 0) return hr;
+  *info = fileInfo.image;
+  return D3D_OK;
+}
+
+}  // namespace quillon::image

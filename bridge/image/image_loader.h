@@ -1,0 +1,140 @@
+// The image-file loader behind the D3DX_ exports: decoding by content (PNG, JPEG, BMP with RLE,
+// TGA, DDS with DXT1/3/5 and its mip levels, Radiance HDR, and what stb_image reads besides), the
+// D3DX rules for sizes, filters, mip chains, colour key and formats, and the upload into a texture
+// through the library's own device exports.
+//
+// Everything below the exports works without a device, so the decoding and conversion can be
+// tested and fuzzed on their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "quillon_types.h"
+
+namespace quillon::image {
+
+// Images larger than this per side, or with more texels than MaxTexels, are refused before any
+// texel memory is allocated: a header can announce any size, and the largest picture the program
+// ships is 2048 x 2048.
+constexpr std::uint32_t MaxSide = 16384;
+constexpr std::uint64_t MaxTexels = std::uint64_t{1} << 26;
+// Files beyond this size are not read at all.
+constexpr std::uint64_t MaxFileBytes = std::uint64_t{1} << 30;
+
+// Uninitialised heap bytes (malloc/free), so that a decoder's own buffer can be adopted without a
+// copy and large outputs are not zero-filled before being overwritten.
+class Buffer {
+ public:
+  Buffer() = default;
+  // Takes over memory from malloc (stb_image allocates that way).
+  static Buffer Adopt(void* data, std::size_t size);
+  // Null data when the allocation fails.
+  static Buffer Allocate(std::size_t size);
+  static Buffer Zeroed(std::size_t size);
+
+  std::uint8_t* data() { return data_.get(); }
+  const std::uint8_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, Free> data_;
+  std::size_t size_ = 0;
+};
+
+// One picture with four channels R, G, B, A per texel, rows top first: 8-bit channels, or 32-bit
+// floats (Radiance HDR, float DDS, 16-bit PNG).
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  bool isFloat = false;
+  Buffer texels;  // width * height * 4 bytes, or floats
+
+  std::uint8_t* Bytes() { return texels.data(); }
+  const std::uint8_t* Bytes() const { return texels.data(); }
+  float* Floats() { return reinterpret_cast<float*>(texels.data()); }
+  const float* Floats() const { return reinterpret_cast<const float*>(texels.data()); }
+  std::size_t TexelCount() const { return std::size_t{width} * height; }
+};
+
+// What the file says about itself, as D3DXIMAGE_INFO reports it, and what the texture needs.
+struct FileInfo {
+  D3DXIMAGE_INFO image{};    // size of the top level, depth, the file's mip levels, formats
+  bool hasAlpha = false;     // the file carries alpha (or DXT1 transparency)
+  bool isFloat = false;      // texel values are not limited to 0..1
+  std::int32_t TextureFormat() const;  // what D3DFMT_UNKNOWN becomes
+};
+
+struct DecodedImage {
+  FileInfo info;
+  std::vector<Picture> levels;  // the top level, then the file's own lower levels (DDS)
+};
+
+// The header only: format, size, mip levels. D3DXERR_INVALIDDATA for anything that is not a
+// readable image or whose size is refused.
+HRESULT_ ReadImageInfo(std::span<const std::uint8_t> file, FileInfo& info);
+// The whole image. Never reads outside the span; truncated files are refused.
+HRESULT_ DecodeImage(std::span<const std::uint8_t> file, DecodedImage& image);
+
+// The nine numbers of D3DXCreateTextureFromFileEx that shape the texels.
+struct LoadParams {
+  std::uint32_t width = D3DX_DEFAULT, height = D3DX_DEFAULT, mipLevels = D3DX_DEFAULT;
+  std::int32_t format = D3DFMT_UNKNOWN;
+  std::uint32_t filter = D3DX_DEFAULT, mipFilter = D3DX_DEFAULT;
+  std::uint32_t colorKey = 0;
+};
+
+// The texels of every level of the texture to create, in the texture's format, rows packed
+// without gaps (row pitch = width x bytes per texel).
+struct TextureLevels {
+  std::uint32_t width = 0, height = 0;
+  std::int32_t format = D3DFMT_UNKNOWN;
+  std::uint32_t bytesPerTexel = 0;
+  struct Level {
+    std::uint32_t width = 0, height = 0;
+    Buffer bytes;
+  };
+  std::vector<Level> levels;
+};
+
+// Bytes per texel of the formats the loader writes; 0 for a format it does not write.
+std::uint32_t BytesPerTexel(std::int32_t format);
+// The format the loader writes when asked for `requested` (formats it cannot write become
+// A8R8G8B8, the closest general one).
+std::int32_t WritableFormat(std::int32_t requested, const FileInfo& info);
+
+// Applies the D3DX rules to a decoded image: size, mip chain, filters, colour key, format.
+HRESULT_ BuildTextureLevels(DecodedImage& image, const LoadParams& params, TextureLevels& out);
+// Decode and build in one.
+HRESULT_ BuildTextureLevels(std::span<const std::uint8_t> file, const LoadParams& params,
+                            TextureLevels& out, FileInfo* info);
+
+// Creates a texture on the device (dev_CreateTexture) and fills its levels (tex_GetSurfaceLevel,
+// surf_SetData). *out is written only on success.
+HRESULT_ UploadTexture(Handle device, const TextureLevels& levels, std::uint32_t usage, std::int32_t pool,
+                       Handle* out);
+
+// Paths: the NUL-terminated UTF-16 of the wide D3DX functions, read at most maxUnits units.
+// False when there is no terminator within the bound. Unpaired surrogates become U+FFFD.
+bool Utf16ToUtf8(const char16_t* path, std::size_t maxUnits, std::string& utf8);
+constexpr std::size_t MaxPathUnits = 32768;
+
+// The whole file. D3DERR_NOTFOUND when it cannot be opened, D3DXERR_INVALIDDATA when it cannot be
+// read or is larger than MaxFileBytes.
+HRESULT_ ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+
+// The bodies of the three exports, with every C++ exception caught by the callers.
+HRESULT_ CreateTextureFromFileEx(Handle device, const char16_t* path, const LoadParams& params,
+                                 std::uint32_t usage, std::int32_t pool, D3DXIMAGE_INFO* info,
+                                 Handle* out);
+HRESULT_ GetImageInfoFromFile(const char16_t* path, D3DXIMAGE_INFO* info);
+
+}  // namespace quillon::image

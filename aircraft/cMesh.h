@@ -46,3 +46,7 @@ class cMesh {
   std::int32_t indexCount_ = 0;
   std::int32_t triangleCount_ = 0;
 };
+
+// Reads the aircraft's eight mesh files without a device: false, with the reason naming the file,
+// when one of them cannot be used. Start-up checks this before it creates the aircraft.
+bool CheckAircraftMeshes(std::string* error);

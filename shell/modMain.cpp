@@ -10,6 +10,7 @@
 #include <string>
 
 #include "aircraft/cAP.h"
+#include "aircraft/cMesh.h"
 #include "cockpit/modConsole.h"
 #include "cockpit/modFace.h"
 #include "cockpit/modSprite.h"
@@ -201,6 +202,11 @@ void StartUp() {
   ClearKeys();
   LoadConsole();
   if (!LoadSounds(MainWindow())) return;
+  std::string meshError;
+  if (!CheckAircraftMeshes(&meshError)) {
+    ShowMessageBox(ProgramTitle, "The aircraft cannot be loaded: " + meshError);
+    return;
+  }
   SetLessonMode(Flight);
   KeyState[vk::Escape] = -1;
   SimTime = static_cast<float>(GetTime());

@@ -105,4 +105,7 @@ cLandScape& Land() {
   return *g_land;
 }
 
-void ReleaseLand() { g_land.reset(); }
+void ReleaseLand() {
+  ReleaseTerrainDrawing();
+  g_land.reset();
+}

@@ -49,3 +49,8 @@ class cLandScape {
 // The one landscape, created on first use.
 cLandScape& Land();
 void ReleaseLand();
+
+// The drawing side's own objects, released with the landscape (before the device).
+void ReleaseTerrainDrawing();
+// The whole-unit offset that puts the terrain disc's centre under the camera.
+D3DXVECTOR4 TerrainGridOffset(const D3DXVECTOR3& camera);

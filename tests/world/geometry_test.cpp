@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "world/cAirPort.h"
+#include "world/cLandScape.h"
 #include "world/cSky.h"
 #include "world/terrain_mesh.h"
 
@@ -138,6 +139,27 @@ TEST(Sky, TrianglesRunClockwiseSeenFromInside) {
       const float cx = a.x + b.x + c.x, cy = a.y + b.y + c.y, cz = a.z + b.z + c.z;
       EXPECT_LT(nx * cx + ny * cy + nz * cz, 0.0f) << i;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerrainDisc, GridOffsetIsTheWholeUnitUnderTheCamera) {
+  struct Case {
+    float cx, cz, ox, oz;
+  };
+  const Case cases[] = {{-0.25f, 3.5f, -1, 3}, {2047.9f, -2047.9f, 2047, -2048}, {0, 0, 0, 0}, {-3, 7.999f, -3, 7}};
+  for (const Case& c : cases) {
+    const D3DXVECTOR4 o = TerrainGridOffset({c.cx, 10, c.cz});
+    EXPECT_EQ(o.x, c.ox) << c.cx;
+    EXPECT_EQ(o.y, 0.0f);
+    EXPECT_EQ(o.z, c.oz) << c.cz;
+    EXPECT_EQ(o.w, 1.0f);
+    // The camera relative to the offset stays in [0, 1), so the drawn ground never jumps.
+    EXPECT_GE(c.cx - o.x, 0.0f);
+    EXPECT_LT(c.cx - o.x, 1.0f);
   }
 }
 

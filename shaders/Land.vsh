@@ -1,0 +1,60 @@
+// The terrain disc. Each grid point takes its height from the land texture, read in this stage
+// at the texel of its world grid point, so the drawn ground meets the height queries exactly.
+// c0-c3 grid-local to clip space, c4 grid offset (x, 0, z, 1), c5 camera relative to the offset
+// and 0.02 x camera height in w, c6-c9 grid-local to shadow-texture coordinates.
+vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_texcoord0 o1
+dcl_texcoord1 o2
+dcl_texcoord2 o3
+dcl_texcoord3 o4
+dcl_2d s0
+def c20, 0.00048828125, 0.000244140625, 50, 1
+def c21, 0, 1, 2, 0.0039215686
+def c22, 0.00048828125, 0, -0.00048828125, 0
+// the world grid point and the texel that holds it
+add r0.xy, v0.xy, c4.xz
+mad r1.xy, r0.xy, c20.x, c20.y
+mov r1.zw, c21.xx
+texldl r2, r1, s0
+mul r3.x, r2.w, c20.z
+// the four neighbours give the slope
+add r4, r1, c22.xyww
+texldl r5, r4, s0
+add r4, r1, c22.zyww
+texldl r6, r4, s0
+add r4, r1, c22.yxww
+texldl r7, r4, s0
+add r4, r1, c22.yzww
+texldl r8, r4, s0
+add r9.x, r6.w, -r5.w
+add r9.z, r8.w, -r7.w
+mul r9.xz, r9.xz, c20.z
+mov r9.y, c21.z
+nrm r10.xyz, r9
+mov o3.xyz, r10
+mov o3.w, c21.y
+// the lifted point
+mov r11.x, v0.x
+mov r11.y, r3.x
+mov r11.z, v0.y
+mov r11.w, c21.y
+dp4 o0.x, r11, c0
+dp4 o0.y, r11, c1
+dp4 o0.z, r11, c2
+dp4 o0.w, r11, c3
+// world position for the ground textures, distance for the haze
+add r12.xyz, r11.xyz, -c5.xyz
+dp3 r12.w, r12.xyz, r12.xyz
+rsq r12.w, r12.w
+rcp r12.w, r12.w
+mov o1.xy, r0.xy
+mul o1.z, r12.w, c21.w
+mov o1.w, c5.w
+// masks of the land image and the height in alpha
+mov o2, r2
+// where the aircraft's shadow falls
+dp4 o4.x, r11, c6
+dp4 o4.y, r11, c7
+mov o4.zw, c21.xy

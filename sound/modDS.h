@@ -24,3 +24,9 @@ void StopSounds();
 enum class Cue { Beep, Kick, Check, CheckT1, Win, Crush, Turbine, Air, Wind, Mute };
 using CueObserver = void (*)(Cue cue, std::int32_t a, std::int32_t b);
 void SetCueObserver(CueObserver observer);
+
+// The nine sounds, for tests that watch their voices (sound/cSound.h); null while the sound set
+// does not exist.
+class cSound;
+enum class SoundId { Turb, Wind, Beep, Kick, Crush, Air, Check, CheckT1, Win };
+const cSound* LoadedSound(SoundId id);

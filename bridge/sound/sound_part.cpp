@@ -1,1 +1,0 @@
-// Sources of this part of the bridge live here.

@@ -36,27 +36,23 @@ Canvas DrawBarSprite() {
 
 Canvas DrawConsolePanel() {
   Canvas c(512, 128, Rgb(0, 0, 0, 1));
-  const Color frame = Rgb(0.26f, 0.33f, 0.40f), dim = Rgb(0.12f, 0.16f, 0.20f),
+  const Color frame = Rgb(0.26f, 0.33f, 0.40f),
               tick = Rgb(0.45f, 0.52f, 0.58f), index = Rgb(1.0f, 0.75f, 0.2f), trackFill = Rgb(0.035f, 0.045f, 0.06f);
-  // A faint glass panel behind everything, with a thin rounded frame.
-  c.FillShape([](float x, float y) { return SdRoundBox(x, y, 256, 64, 252, 61, 10); }, Rgb(0.045f, 0.055f, 0.07f));
-  c.FillShape([](float x, float y) { return std::fabs(SdRoundBox(x, y, 256, 64, 252, 61, 10)) - 0.7f; }, frame);
+  // A faint glass panel behind the bars and dials.
+  c.FillShape([](float x, float y) { return SdRoundBox(x, y, 302, 64, 208, 62, 12); }, Rgb(0.04f, 0.05f, 0.065f));
 
-  // Bar tracks: the bars grow from their left end, so the track starts exactly there.
+  // Bar tracks: the bars grow from their left end, so the tracks start exactly there.
+  const float trackCentre = (kBarLeft + kBarMaxRight) / 2 + 1, trackHalf = (kBarMaxRight - kBarLeft) / 2 + 2.5f;
   for (const float cy : {kThrustY, kSpeedY}) {
-    c.FillShape([&](float x, float y) { return SdBox(x, y, (kBarLeft + kBarMaxRight) / 2 + 1, cy, 188.5f + 1.5f, kBarHalfHeight + 2); },
-                trackFill);
-    c.FillShape(
-        [&](float x, float y) {
-          return std::fabs(SdBox(x, y, (kBarLeft + kBarMaxRight) / 2 + 1, cy, 188.5f + 1.5f, kBarHalfHeight + 2)) - 0.5f;
-        },
-        dim);
-    // Graduations under the track every 25 pixels, longer every 100.
-    for (int k = 0; k <= 15; ++k) {
-      const float tx = kBarLeft + 25 * k;
-      const float len = k % 4 == 0 ? 4.0f : 2.0f;
-      c.FillShape([&](float x, float y) { return SdBox(x, y, tx, cy + kBarHalfHeight + 3.5f + len / 2, 0.5f, len / 2); }, tick);
-    }
+    auto box = [=](float x, float y) { return SdBox(x, y, trackCentre, cy, trackHalf, kBarHalfHeight + 1.5f); };
+    c.FillShape(box, trackFill);
+    c.FillShape([&](float x, float y) { return std::fabs(box(x, y)) - 0.5f; }, frame);
+  }
+  // One scale between the two tracks, shared by both bars: a mark every 25 pixels, longer every 100.
+  for (int k = 0; k <= 15; ++k) {
+    const float tx = kBarLeft + 25 * k;
+    const float half = k % 4 == 0 ? 2.5f : 1.2f;
+    c.FillShape([&](float x, float y) { return SdBox(x, y, tx, (kThrustY + kSpeedY) / 2, 0.5f, half); }, tick);
   }
   // Thrust icon: a small fan of blades in a ring.
   {
@@ -81,18 +77,17 @@ Canvas DrawConsolePanel() {
   // Dial bezels round the two cards, with fixed index marks the cards turn against.
   for (const float dx : {kLeftDialX, kRightDialX}) {
     const float dy = kDialY;
-    c.FillShape([&](float x, float y) { return SdRing(x, y, dx, dy, kDialRadius + 2.5f, 2.2f); }, Rgb(0.22f, 0.26f, 0.30f));
-    c.FillShape([&](float x, float y) { return SdRing(x, y, dx, dy, kDialRadius + 4.6f, 0.5f); }, frame);
+    c.FillShape([&](float x, float y) { return SdRing(x, y, dx, dy, kDialRadius + 1.6f, 1.8f); }, Rgb(0.22f, 0.26f, 0.30f));
     for (int k = 0; k < 12; ++k) {
       const float a = kPi / 6 * k;
       const float sx = std::sin(a), sy = -std::cos(a);
-      const float r0 = kDialRadius + 1.2f, r1 = kDialRadius + (k % 3 == 0 ? 4.3f : 3.0f);
+      const float r0 = kDialRadius + 0.8f, r1 = kDialRadius + (k % 3 == 0 ? 3.2f : 2.4f);
       c.FillShape([&](float x, float y) { return SdSegment(x, y, dx + sx * r0, dy + sy * r0, dx + sx * r1, dy + sy * r1) - 0.6f; },
                   tick);
     }
     // The index at the top, a small triangle pointing at the card.
-    const std::vector<float> tri = {dx, dy - kDialRadius - 0.5f, dx - 3.5f, dy - kDialRadius - 5.5f, dx + 3.5f,
-                                    dy - kDialRadius - 5.5f};
+    const std::vector<float> tri = {dx, dy - kDialRadius - 0.5f, dx - 3.5f, dy - kDialRadius - 4.5f, dx + 3.5f,
+                                    dy - kDialRadius - 4.5f};
     c.FillShape([&](float x, float y) { return SdConvexPolygon(x, y, tri); }, index);
     // Level marks at nine and three o'clock.
     c.FillShape([&](float x, float y) { return SdBox(x, y, dx - kDialRadius - 4, dy, 3, 0.9f); }, index);

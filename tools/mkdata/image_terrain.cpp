@@ -36,7 +36,7 @@ Canvas DrawGroundTexture() {
     col = Mix(col, dark, Smoothstep(0.55f, 0.9f, crack) * 0.7f);
     // Pebbles and grit.
     const float pebble = Fbm(u, v, 48, 2, 0.5f, 206);
-    col = Scale(col, 0.9f + 0.35f * Smoothstep(0.15f, 0.4f, pebble) - 0.12f * Smoothstep(-0.1f, -0.35f, pebble));
+    col = Scale(col, 0.95f + 0.12f * Smoothstep(0.1f, 0.45f, pebble) - 0.1f * Smoothstep(-0.1f, -0.4f, pebble));
     col = Scale(col, 1 + 0.12f * Grain(x, y, kSurface, 207));
     col.a = 1;
     return col;
@@ -53,9 +53,9 @@ Canvas DrawGrassTexture() {
     const float clumps = Fbm(u, v, 6, 5, 0.55f, 211);
     Color col = Mix(lush, dark, Clamp01(0.5f - 1.8f * clumps));
     col = Mix(col, dry, Clamp01(0.5f + 2.2f * Fbm(u, v, 4, 3, 0.5f, 212)) * 0.45f);
-    // Blades: streaky noise in two slanted directions.
-    const float b1 = Fbm2(u + v * 0.25f, v, 64, 16, 2, 0.5f, 213);
-    const float b2 = Fbm2(u - v * 0.25f, v, 64, 16, 2, 0.5f, 214);
+    // Blades: streaky noise in two slanted directions (sheared by whole repeats, so it still tiles).
+    const float b1 = Fbm2(u + v, v, 64, 16, 2, 0.5f, 213);
+    const float b2 = Fbm2(u - v, v, 64, 16, 2, 0.5f, 214);
     const float blades = 0.5f * (b1 + b2);
     col = Scale(col, 0.88f + 0.55f * blades);
     // A little bare soil between the tufts.
@@ -85,8 +85,8 @@ Canvas DrawSnowTexture() {
     const float drift = Fbm(u, v, 4, 5, 0.5f, 231);
     Color col = Mix(shade, bright, Clamp01(0.62f + 1.5f * drift));
     // Wind ripples.
-    const float ripple = Fbm2(u, v + 0.03f * Fbm(u, v, 8, 2, 0.5f, 232), 8, 48, 2, 0.5f, 233);
-    col = Scale(col, 0.96f + 0.08f * ripple);
+    const float ripple = Fbm2(u, v + 0.05f * Fbm(u, v, 8, 3, 0.5f, 232), 6, 24, 3, 0.6f, 233);
+    col = Scale(col, 0.975f + 0.05f * ripple);
     // Sparkle of single crystals.
     if (Hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 234) > 0.996f) col = Mix(col, Rgb(1, 1, 1), 0.8f);
     col.a = 1;

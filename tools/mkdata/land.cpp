@@ -171,13 +171,10 @@ Land GenerateLand() {
     }
   });
 
-  // Masks. Slopes come from the unquantised heights so they stay smooth; the sunlight test uses
-  // the stored heights, the ones the aircraft's own sun test reads.
+  // Masks and sunlight come from the unquantised heights so they stay smooth; the shadows agree
+  // with the aircraft's own sun test on the stored heights to within one height step.
   auto rawAt = [&](int x, int z) {
     return std::max(land.rawHeight[static_cast<size_t>(z & (n - 1)) * n + (x & (n - 1))], 0.0f);
-  };
-  auto storedAt = [&](int x, int z) {
-    return alpha[static_cast<size_t>(z & (n - 1)) * n + (x & (n - 1))] * kUnitsPerAlpha;
   };
   const float sunLen = std::sqrt(kSunX * kSunX + kSunY * kSunY + kSunZ * kSunZ);
   const float lx = kSunX / sunLen, ly = kSunY / sunLen, lz = kSunZ / sunLen;
@@ -202,7 +199,7 @@ Land GenerateLand() {
       float rock = Smoothstep(0.42f + 0.12f * grain, 1.05f, slope);
       rock = std::max(rock, Smoothstep(38, 47, h + 3 * grain) * 0.7f);
       // Grass on the lowland and gentle slopes, thinning with height and where the ground dries.
-      const float lowland = Smoothstep(33, 22, h + 5 * moisture);
+      const float lowland = Smoothstep(40, 27, h + 6 * moisture);
       const float shore = Smoothstep(1.3f, 0.5f, h + 0.4f * grain);
       float grass = (1 - rock) * lowland * (0.72f + 0.28f * Clamp01(0.5f + moisture)) * (1 - shore);
       // The airfields are kept lawns.
@@ -212,14 +209,15 @@ Land GenerateLand() {
       // Sunlight: the cosine toward the sun, times a soft shadow cast by the terrain toward +z.
       const float nx = -gx, ny = 1, nz = -gz;
       const float nl = (nx * lx + ny * ly + nz * lz) / std::sqrt(nx * nx + ny * ny + nz * nz);
-      const float h0 = storedAt(x, z);
+      const float h0 = h;
       float lit = 1;
       float ray = h0;
       for (int k = 1; ray <= 50.0f && k <= 160; ++k) {
         ray += rise;
-        const float clearance = ray - storedAt(x, z + k);
-        // The penumbra widens with distance from the occluder.
-        lit = std::min(lit, Clamp01(0.5f + clearance / (0.6f + 0.08f * k)));
+        const float clearance = ray - rawAt(x, z + k);
+        // Fully lit while the ray toward the sun clears the ground; the penumbra widens with the
+        // distance to the ground that hides the sun.
+        lit = std::min(lit, Clamp01(1 + clearance / (0.3f + 0.06f * k)));
         if (lit <= 0) break;
       }
       const float sun = Clamp01(nl) * lit;

@@ -1,9 +1,7 @@
 #include "device/dsound.h"
 
-DirectSoundBuffer8 DirectSound8::CreateSoundBuffer(std::int32_t channels,
-                                                   std::int32_t bitsPerSample,
-                                                   std::int32_t samplesPerSecond,
-                                                   std::int32_t bufferBytes,
+DirectSoundBuffer8 DirectSound8::CreateSoundBuffer(std::int32_t channels, std::int32_t bitsPerSample,
+                                                   std::int32_t samplesPerSecond, std::int32_t bufferBytes,
                                                    std::uint32_t flags) const {
   Handle h = 0;
   ql::ds_CreateSoundBuffer(Ptr(), channels, bitsPerSample, samplesPerSecond, bufferBytes, flags, &h);

@@ -39,8 +39,7 @@ bool cSound::Init(const DirectSound8& ds, const std::filesystem::path& path, std
       static_cast<std::uint32_t>(lengthBytes[0]) | static_cast<std::uint32_t>(lengthBytes[1]) << 8 |
       static_cast<std::uint32_t>(lengthBytes[2]) << 16 | static_cast<std::uint32_t>(lengthBytes[3]) << 24);
   if (n <= 0) {
-    problem = "The sound file " + name + " holds no sound data (length " + std::to_string(n) +
-              " at byte 40)";
+    problem = "The sound file " + name + " holds no sound data (length " + std::to_string(n) + " at byte 40)";
     return false;
   }
   if (fileSize - kDataOffset < n) {

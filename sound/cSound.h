@@ -35,9 +35,7 @@ class cSound {
   const DirectSoundBuffer8& Voice(std::int32_t voice) const { return voices_[voice]; }
 
  private:
-  bool HasVoice(std::int32_t voice) const {
-    return voice >= 0 && voice < voiceCount_ && voices_[voice];
-  }
+  bool HasVoice(std::int32_t voice) const { return voice >= 0 && voice < voiceCount_ && voices_[voice]; }
 
   std::vector<DirectSoundBuffer8> voices_;
   std::int32_t voiceCount_ = 0;
@@ -45,6 +43,5 @@ class cSound {
 
 // Tests watch what reaches the voices: called before every member call on a voice.
 enum class VoiceCall { Play, PlayLoop, StopPlay, SetFreq, SetVol, Release };
-using VoiceObserver = void (*)(const cSound& sound, VoiceCall call, std::int32_t voice,
-                               std::int32_t value);
+using VoiceObserver = void (*)(const cSound& sound, VoiceCall call, std::int32_t voice, std::int32_t value);
 void SetVoiceObserver(VoiceObserver observer);

@@ -40,8 +40,7 @@ void ReleaseSoundSet() {
     s.Turb.StopPlay(0);
     s.Wind.StopPlay(0);
     s.Air.StopPlay(0);
-    for (cSound* sound : {&s.Turb, &s.Wind, &s.Beep, &s.Kick, &s.Crush, &s.Air, &s.Check,
-                          &s.CheckT1, &s.Win})
+    for (cSound* sound : {&s.Turb, &s.Wind, &s.Beep, &s.Kick, &s.Crush, &s.Air, &s.Check, &s.CheckT1, &s.Win})
       sound->Release();
   }
   s.ds.Release();
@@ -57,15 +56,24 @@ const cSound* LoadedSound(SoundId id) {
   if (!sound_set) return nullptr;
   SoundSet& s = *sound_set;
   switch (id) {
-    case SoundId::Turb: return &s.Turb;
-    case SoundId::Wind: return &s.Wind;
-    case SoundId::Beep: return &s.Beep;
-    case SoundId::Kick: return &s.Kick;
-    case SoundId::Crush: return &s.Crush;
-    case SoundId::Air: return &s.Air;
-    case SoundId::Check: return &s.Check;
-    case SoundId::CheckT1: return &s.CheckT1;
-    case SoundId::Win: return &s.Win;
+    case SoundId::Turb:
+      return &s.Turb;
+    case SoundId::Wind:
+      return &s.Wind;
+    case SoundId::Beep:
+      return &s.Beep;
+    case SoundId::Kick:
+      return &s.Kick;
+    case SoundId::Crush:
+      return &s.Crush;
+    case SoundId::Air:
+      return &s.Air;
+    case SoundId::Check:
+      return &s.Check;
+    case SoundId::CheckT1:
+      return &s.CheckT1;
+    case SoundId::Win:
+      return &s.Win;
   }
   return nullptr;
 }

@@ -54,8 +54,7 @@ double DirectOpenAlMicroseconds(std::int64_t steps) {
     alSourcef(sources[2], AL_GAIN, gain(v.airVolume));
     alSourcef(sources[2], AL_PITCH, static_cast<float>(v.airFrequency) / 22050.0f);
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   alDeleteSources(3, sources);
   alDeleteBuffers(1, &buffer);
   alcMakeContextCurrent(previous);
@@ -84,9 +83,8 @@ void BM_SoundCuesPerStep(benchmark::State& state) {
     SetWindSound(v.windVolume, v.windFrequency);
     SetAirSound(v.airVolume, v.airFrequency);
   }
-  const double cueUs =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e6 /
-      static_cast<double>(i);
+  const double cueUs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e6 /
+                       static_cast<double>(i);
   StopSounds();
   std::filesystem::remove_all(folder);
   const double directUs = DirectOpenAlMicroseconds(i);

@@ -31,19 +31,16 @@ QUILLON_API HRESULT_ ds_SetCooperativeLevel(Handle ds, void* window, std::uint32
   return device ? device->SetCooperativeLevel(window, level) : DSERR_INVALIDPARAM;
 }
 
-QUILLON_API HRESULT_ ds_CreateSoundBuffer(Handle ds, std::int32_t channels,
-                                          std::int32_t bitsPerSample,
-                                          std::int32_t samplesPerSecond,
-                                          std::int32_t bufferBytes, std::uint32_t flags,
-                                          Handle* out) noexcept {
+QUILLON_API HRESULT_ ds_CreateSoundBuffer(Handle ds, std::int32_t channels, std::int32_t bitsPerSample,
+                                          std::int32_t samplesPerSecond, std::int32_t bufferBytes,
+                                          std::uint32_t flags, Handle* out) noexcept {
   if (!out) return DSERR_INVALIDPARAM;
   *out = 0;
   qs::SoundDevice* device = qs::SoundDevice::FromHandle(ds);
   if (!device) return DSERR_INVALIDPARAM;
   try {
     qs::BufferDescription description;
-    qs::BuildBufferDescription(channels, bitsPerSample, samplesPerSecond, bufferBytes, flags,
-                               description);
+    qs::BuildBufferDescription(channels, bitsPerSample, samplesPerSecond, bufferBytes, flags, description);
     qs::SoundBuffer* buffer = nullptr;
     const HRESULT_ hr = device->CreateSoundBuffer(&description.desc, &buffer);
     if (hr >= 0) *out = HandleOf(buffer);

@@ -16,8 +16,8 @@ struct DeviceConfig {
 };
 DeviceConfig device_config;
 
-constexpr std::uint32_t kMinBufferBytes = 4;            // DSBSIZE_MIN
-constexpr std::uint32_t kMaxBufferBytes = 0x0FFFFFFF;   // DSBSIZE_MAX
+constexpr std::uint32_t kMinBufferBytes = 4;           // DSBSIZE_MIN
+constexpr std::uint32_t kMaxBufferBytes = 0x0FFFFFFF;  // DSBSIZE_MAX
 
 ALenum AlFormatOf(const WAVEFORMATEX_& f) {
   if (f.wFormatTag != 1) return AL_NONE;
@@ -33,9 +33,8 @@ ALenum AlFormatOf(const WAVEFORMATEX_& f) {
 
 }  // namespace
 
-void BuildBufferDescription(std::int32_t channels, std::int32_t bitsPerSample,
-                            std::int32_t samplesPerSecond, std::int32_t bufferBytes,
-                            std::uint32_t flags, BufferDescription& out) noexcept {
+void BuildBufferDescription(std::int32_t channels, std::int32_t bitsPerSample, std::int32_t samplesPerSecond,
+                            std::int32_t bufferBytes, std::uint32_t flags, BufferDescription& out) noexcept {
   out = {};
   WAVEFORMATEX_& f = out.format;
   f.wFormatTag = 1;
@@ -69,8 +68,13 @@ std::shared_ptr<AlContext> AlContext::Open() {
   std::shared_ptr<AlContext> al(new AlContext());
   const DeviceConfig& cfg = device_config;
   const ALCint* attributes = nullptr;
-  ALCint loopbackAttributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT, ALC_FREQUENCY, cfg.loopbackRate, 0};
+  ALCint loopbackAttributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY,
+                                 cfg.loopbackRate,
+                                 0};
   switch (cfg.choice) {
     case DeviceChoice::DefaultPlayback:
       al->device_ = alcOpenDevice(nullptr);
@@ -82,8 +86,8 @@ std::shared_ptr<AlContext> AlContext::Open() {
       if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
       auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
           alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-      al->render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-          alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+      al->render_ =
+          reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
       if (!open || !al->render_) return nullptr;
       al->device_ = open(nullptr);
       al->loopback_ = true;
@@ -121,8 +125,8 @@ bool RenderDevice(Handle device, float* interleavedStereo, int frames) {
 
 // ---------------------------------------------------------------- SampleData
 
-SampleData::SampleData(std::shared_ptr<AlContext> al, const WAVEFORMATEX_& format,
-                       ALenum alFormat, std::uint32_t size)
+SampleData::SampleData(std::shared_ptr<AlContext> al, const WAVEFORMATEX_& format, ALenum alFormat,
+                       std::uint32_t size)
     : al_(std::move(al)), format_(format), alFormat_(alFormat), bytes_(size, 0) {
   uploads_.reserve(2);
 }
@@ -156,8 +160,7 @@ ALuint SampleData::Current() {
     fresh = true;
   }
   alGetError();
-  alBufferData(target, alFormat_, bytes_.data(), wholeBytes,
-               static_cast<ALsizei>(format_.nSamplesPerSec));
+  alBufferData(target, alFormat_, bytes_.data(), wholeBytes, static_cast<ALsizei>(format_.nSamplesPerSec));
   if (alGetError() != AL_NO_ERROR) {
     if (fresh) alDeleteBuffers(1, &target);
     return current_;
@@ -203,7 +206,8 @@ HRESULT_ SoundDevice::Create(SoundDevice** out) {
 }
 
 SoundDevice* SoundDevice::FromHandle(Handle h) {
-  auto* d = reinterpret_cast<SoundDevice*>(h);
+  // Handles are our objects' addresses; the tag catches a handle of another kind.
+  auto* d = reinterpret_cast<SoundDevice*>(h);  // NOLINT(performance-no-int-to-ptr)
   return d && d->tag_ == kTag ? d : nullptr;
 }
 
@@ -302,7 +306,7 @@ SoundBuffer::~SoundBuffer() {
 }
 
 SoundBuffer* SoundBuffer::FromHandle(Handle h) {
-  auto* b = reinterpret_cast<SoundBuffer*>(h);
+  auto* b = reinterpret_cast<SoundBuffer*>(h);  // NOLINT(performance-no-int-to-ptr)
   return b && b->tag_ == kTag ? b : nullptr;
 }
 
@@ -326,8 +330,7 @@ void SoundBuffer::CopySettingsFrom(const SoundBuffer& other) {
 }
 
 void SoundBuffer::ApplyGain() {
-  const float gain =
-      volume_ <= DSBVOLUME_MIN ? 0.0f : static_cast<float>(std::pow(10.0, volume_ / 2000.0));
+  const float gain = volume_ <= DSBVOLUME_MIN ? 0.0f : static_cast<float>(std::pow(10.0, volume_ / 2000.0));
   alSourcef(source_, AL_GAIN, gain);
 }
 
@@ -380,8 +383,7 @@ HRESULT_ SoundBuffer::SetPan(std::int32_t pan) {
 
 HRESULT_ SoundBuffer::SetFrequency(std::uint32_t frequency) {
   if (!(flags_ & DSBCAPS_CTRLFREQUENCY)) return DSERR_CONTROLUNAVAIL;
-  if (frequency != DSBFREQUENCY_ORIGINAL &&
-      (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX))
+  if (frequency != DSBFREQUENCY_ORIGINAL && (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX))
     return DSERR_INVALIDPARAM;
   frequency_ = frequency;
   data_->Al()->MakeCurrent();
@@ -452,8 +454,7 @@ HRESULT_ SoundBuffer::Stop() {
   return S_OK_;
 }
 
-HRESULT_ SoundBuffer::Lock(std::uint32_t offset, std::uint32_t count, void** part,
-                           std::uint32_t* partBytes) {
+HRESULT_ SoundBuffer::Lock(std::uint32_t offset, std::uint32_t count, void** part, std::uint32_t* partBytes) {
   const std::uint32_t size = data_->Size();
   if (offset >= size || count == 0 || count > size) return DSERR_INVALIDPARAM;
   *part = data_->Bytes() + offset;

@@ -28,9 +28,8 @@ struct BufferDescription {
   WAVEFORMATEX_ format;
   DSBUFFERDESC_ desc;
 };
-void BuildBufferDescription(std::int32_t channels, std::int32_t bitsPerSample,
-                            std::int32_t samplesPerSecond, std::int32_t bufferBytes,
-                            std::uint32_t flags, BufferDescription& out) noexcept;
+void BuildBufferDescription(std::int32_t channels, std::int32_t bitsPerSample, std::int32_t samplesPerSecond,
+                            std::int32_t bufferBytes, std::uint32_t flags, BufferDescription& out) noexcept;
 
 // Which OpenAL device ds_Create opens. Programs always use the default playback device; tests pick a
 // named device (a name that does not exist stands for "no sound device") or a loopback device that
@@ -70,8 +69,7 @@ class AlContext {
 // The sample bytes of a buffer and its duplicates, and the OpenAL buffers they were uploaded to.
 class SampleData {
  public:
-  SampleData(std::shared_ptr<AlContext> al, const WAVEFORMATEX_& format, ALenum alFormat,
-             std::uint32_t size);
+  SampleData(std::shared_ptr<AlContext> al, const WAVEFORMATEX_& format, ALenum alFormat, std::uint32_t size);
   ~SampleData();
   SampleData(const SampleData&) = delete;
   SampleData& operator=(const SampleData&) = delete;
@@ -181,7 +179,7 @@ class SoundBuffer {
   ALuint attached_ = 0;
   std::int32_t volume_ = 0;
   std::int32_t pan_ = 0;
-  std::uint32_t frequency_ = 0;  // 0: the buffer's own rate
+  std::uint32_t frequency_ = 0;      // 0: the buffer's own rate
   std::int64_t pendingOffset_ = -1;  // position set while stopped, applied at the next Play
 };
 

@@ -67,8 +67,7 @@ TEST_F(CueTest, OneShotCuesSetTheirVolumeAndPlayFromTheStart) {
       {"PlayCheckT1", &PlayCheckT1, {{kCheckT1, C::SetVol, 0, -800}, {kCheckT1, C::Play, 0, 0}}},
       {"PlayWin", &PlayWin, {{kWin, C::SetVol, 0, -800}, {kWin, C::Play, 0, 0}}},
       {"PlayKick(0)", [] { PlayKick(0); }, {{kKick, C::SetVol, 0, 0}, {kKick, C::Play, 0, 0}}},
-      {"PlayKick(-2000)", [] { PlayKick(-2000); },
-       {{kKick, C::SetVol, 0, -2000}, {kKick, C::Play, 0, 0}}},
+      {"PlayKick(-2000)", [] { PlayKick(-2000); }, {{kKick, C::SetVol, 0, -2000}, {kKick, C::Play, 0, 0}}},
   };
   for (const FixedCue& c : cases) {
     VoiceLog().clear();
@@ -95,14 +94,11 @@ TEST_F(CueTest, WindRoundsDownToSixteenAndSkipsRepeats) {
     std::int32_t appliedVolume, appliedFrequency;
   };
   const Step steps[] = {
-      {-3, 36000, true, -16, 36000},
-      {-3, 36000, false, 0, 0},
+      {-3, 36000, true, -16, 36000},      {-3, 36000, false, 0, 0},
       {-5, 36000, false, 0, 0},   // also -16
       {-16, 36015, false, 0, 0},  // the frequency rounds back to 36000
-      {-8000, 36000, true, -8000, 36000},
-      {-386, 36000, true, -400, 36000},
-      {-400, 36017, true, -400, 36016},
-      {0, 36016, true, 0, 36016},
+      {-8000, 36000, true, -8000, 36000}, {-386, 36000, true, -400, 36000},
+      {-400, 36017, true, -400, 36016},   {0, 36016, true, 0, 36016},
       {15, 36016, false, 0, 0},
   };
   for (const Step& s : steps) {
@@ -120,9 +116,8 @@ TEST_F(CueTest, MuteSilencesWindAirTurbineWithoutStoppingOrForgettingTheWind) {
   SetWindSound(-1600, 36000);
   VoiceLog().clear();
   MuteFlightSounds();
-  const std::vector<VoiceRecord> expected = {{kWind, C::SetVol, 0, -10000},
-                                             {kAir, C::SetVol, 0, -10000},
-                                             {kTurb, C::SetVol, 0, -10000}};
+  const std::vector<VoiceRecord> expected = {
+      {kWind, C::SetVol, 0, -10000}, {kAir, C::SetVol, 0, -10000}, {kTurb, C::SetVol, 0, -10000}};
   EXPECT_EQ(VoiceLog(), expected);
   // The remembered wind is unchanged, so the same values do not bring it back.
   VoiceLog().clear();
@@ -205,10 +200,9 @@ TEST_F(CueTest, EveryCueTellsTheObserverItsArguments) {
   MuteFlightSounds();
   SetCueObserver(nullptr);
   const std::vector<std::tuple<Cue, std::int32_t, std::int32_t>> expected = {
-      {Cue::Beep, 0, 0},        {Cue::Kick, -300, 0},        {Cue::Check, 0, 0},
-      {Cue::CheckT1, 0, 0},     {Cue::Win, 0, 0},            {Cue::Crush, 0, 0},
-      {Cue::Turbine, -10, 20000}, {Cue::Air, -20, 30000},    {Cue::Wind, -30, 36000},
-      {Cue::Mute, 0, 0}};
+      {Cue::Beep, 0, 0},       {Cue::Kick, -300, 0}, {Cue::Check, 0, 0},         {Cue::CheckT1, 0, 0},
+      {Cue::Win, 0, 0},        {Cue::Crush, 0, 0},   {Cue::Turbine, -10, 20000}, {Cue::Air, -20, 30000},
+      {Cue::Wind, -30, 36000}, {Cue::Mute, 0, 0}};
   ASSERT_EQ(CueLog().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(CueLog()[i].cue, std::get<0>(expected[i])) << i;

@@ -40,8 +40,7 @@ TEST_P(BuiltFormat, FollowsChannelsAndBitsWithTruncatedBlockAlign) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, BuiltFormat,
                          ::testing::Values(FormatCase{2, 16, 22050, 4, 88200},
-                                           FormatCase{1, 8, 22050, 1, 22050},
-                                           FormatCase{1, 4, 22050, 0, 0},
+                                           FormatCase{1, 8, 22050, 1, 22050}, FormatCase{1, 4, 22050, 0, 0},
                                            FormatCase{2, 8, 44100, 2, 88200},
                                            FormatCase{1, 16, 11025, 2, 22050},
                                            FormatCase{3, 4, 8000, 1, 8000}));
@@ -97,8 +96,7 @@ TEST_F(BufferCreation, RefusesWhatCannotBePlayedAndStoresZero) {
   };
   for (const RefusedCase& c : cases) {
     Handle b = 777;
-    EXPECT_EQ(ds_CreateSoundBuffer(ds_, c.channels, c.bits, c.rate, c.bytes, c.flags, &b),
-              DSERR_INVALIDPARAM)
+    EXPECT_EQ(ds_CreateSoundBuffer(ds_, c.channels, c.bits, c.rate, c.bytes, c.flags, &b), DSERR_INVALIDPARAM)
         << c.what;
     EXPECT_EQ(b, 0u) << c.what;
   }
@@ -207,8 +205,7 @@ TEST_P(BufferControls, OnlyTheControlsTheBufferWasCreatedWith) {
 constexpr HRESULT_ kOk = 0;
 constexpr HRESULT_ kNo = DSERR_CONTROLUNAVAIL;
 INSTANTIATE_TEST_SUITE_P(Flags, BufferControls,
-                         ::testing::Values(ControlCase{0, kNo, kNo, kNo},
-                                           ControlCase{0xA0, kOk, kOk, kNo},
+                         ::testing::Values(ControlCase{0, kNo, kNo, kNo}, ControlCase{0xA0, kOk, kOk, kNo},
                                            ControlCase{DSBCAPS_CTRLVOLUME, kOk, kNo, kNo},
                                            ControlCase{DSBCAPS_CTRLFREQUENCY, kNo, kOk, kNo},
                                            ControlCase{DSBCAPS_CTRLPAN, kNo, kNo, kOk},
@@ -227,8 +224,8 @@ TEST_F(BufferRanges, ValuesOutsideTheRangesAreRefused) {
   for (Case c : {Case{-10001, false}, Case{-10000, true}, Case{0, true}, Case{1, false}})
     EXPECT_EQ(dsb_SetVolume(b, static_cast<std::int32_t>(c.value)), c.ok ? 0 : DSERR_INVALIDPARAM)
         << "volume " << c.value;
-  for (Case c : {Case{0, true}, Case{99, false}, Case{100, true}, Case{200000, true},
-                 Case{200001, false}, Case{0xFFFFFFFF, false}})
+  for (Case c : {Case{0, true}, Case{99, false}, Case{100, true}, Case{200000, true}, Case{200001, false},
+                 Case{0xFFFFFFFF, false}})
     EXPECT_EQ(dsb_SetFrequency(b, static_cast<std::uint32_t>(c.value)), c.ok ? 0 : DSERR_INVALIDPARAM)
         << "frequency " << c.value;
   for (Case c : {Case{-10001, false}, Case{-10000, true}, Case{10000, true}, Case{10001, false}})

@@ -119,16 +119,16 @@ TEST_F(LoadSoundsTest, LoadsAndStartsTheNineSoundsInTheirOrder) {
   ASSERT_TRUE(LoadWithLog());
   using C = VoiceCall;
   const std::vector<VoiceRecord> expected = {
-      {kTurb, C::SetVol, 0, -10000},   {kTurb, C::PlayLoop, 0, 0},
-      {kWind, C::SetVol, 0, -10000},   {kWind, C::PlayLoop, 0, 0},
-      {kBeep, C::SetVol, 0, -10000},   {kBeep, C::Play, 0, 0},
-      {kKick, C::SetVol, 0, -10000},   {kKick, C::Play, 0, 0},
-      {kAir, C::SetVol, 0, -10000},    {kAir, C::PlayLoop, 0, 0},
-      {kCheck, C::SetVol, 0, -10000},  {kCheck, C::Play, 0, 0},
+      {kTurb, C::SetVol, 0, -10000},    {kTurb, C::PlayLoop, 0, 0},
+      {kWind, C::SetVol, 0, -10000},    {kWind, C::PlayLoop, 0, 0},
+      {kBeep, C::SetVol, 0, -10000},    {kBeep, C::Play, 0, 0},
+      {kKick, C::SetVol, 0, -10000},    {kKick, C::Play, 0, 0},
+      {kAir, C::SetVol, 0, -10000},     {kAir, C::PlayLoop, 0, 0},
+      {kCheck, C::SetVol, 0, -10000},   {kCheck, C::Play, 0, 0},
       {kCheckT1, C::SetVol, 0, -10000}, {kCheckT1, C::Play, 0, 0},
-      {kWin, C::SetVol, 0, -10000},    {kWin, C::Play, 0, 0},
-      {kCrush, C::SetVol, 0, -10000},  {kCrush, C::SetVol, 1, -10000},
-      {kCrush, C::SetFreq, 0, 22050},  {kCrush, C::SetFreq, 1, 17050},
+      {kWin, C::SetVol, 0, -10000},     {kWin, C::Play, 0, 0},
+      {kCrush, C::SetVol, 0, -10000},   {kCrush, C::SetVol, 1, -10000},
+      {kCrush, C::SetFreq, 0, 22050},   {kCrush, C::SetFreq, 1, 17050},
       {kCrush, C::Play, 0, 0},
   };
   EXPECT_EQ(log_, expected);
@@ -150,10 +150,10 @@ TEST_F(LoadSoundsTest, StopSoundsStopsTheLoopsThenReleasesInItsOrder) {
   StopSounds();
   using C = VoiceCall;
   const std::vector<VoiceRecord> expected = {
-      {kTurb, C::StopPlay, 0, 0},  {kWind, C::StopPlay, 0, 0},    {kAir, C::StopPlay, 0, 0},
-      {kTurb, C::Release, 0, 0},   {kWind, C::Release, 0, 0},     {kBeep, C::Release, 0, 0},
-      {kKick, C::Release, 0, 0},   {kCrush, C::Release, 0, 0},    {kCrush, C::Release, 1, 0},
-      {kAir, C::Release, 0, 0},    {kCheck, C::Release, 0, 0},    {kCheckT1, C::Release, 0, 0},
+      {kTurb, C::StopPlay, 0, 0}, {kWind, C::StopPlay, 0, 0}, {kAir, C::StopPlay, 0, 0},
+      {kTurb, C::Release, 0, 0},  {kWind, C::Release, 0, 0},  {kBeep, C::Release, 0, 0},
+      {kKick, C::Release, 0, 0},  {kCrush, C::Release, 0, 0}, {kCrush, C::Release, 1, 0},
+      {kAir, C::Release, 0, 0},   {kCheck, C::Release, 0, 0}, {kCheckT1, C::Release, 0, 0},
       {kWin, C::Release, 0, 0},
   };
   EXPECT_EQ(VoiceLog(), expected);

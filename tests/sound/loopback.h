@@ -67,8 +67,8 @@ class LoopbackTest : public ::testing::Test {
 inline std::vector<std::int16_t> Tone(double hz, int frames, double amplitude = 8000) {
   std::vector<std::int16_t> out(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i)
-    out[i] = static_cast<std::int16_t>(
-        std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * i / kRate)));
+    out[i] =
+        static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * i / kRate)));
   return out;
 }
 

@@ -58,8 +58,8 @@ TEST_F(Frequency, ScalesTheTonesPeriod) {
     std::uint32_t frequency;
     double period;
   };
-  for (Case c : {Case{0, 50.0}, Case{44100, 25.0}, Case{11025, 100.0}, Case{22050, 50.0},
-                 Case{33075, 50.0 / 1.5}}) {
+  for (Case c :
+       {Case{0, 50.0}, Case{44100, 25.0}, Case{11025, 100.0}, Case{22050, 50.0}, Case{33075, 50.0 / 1.5}}) {
     ASSERT_EQ(dsb_SetFrequency(b, c.frequency), 0);
     Render(kSettle);
     EXPECT_NEAR(Period(Render(8192)), c.period, 0.05) << c.frequency;

@@ -53,15 +53,15 @@ inline std::filesystem::path MakeTempFolder(const char* stem) {
   return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
 }
 
-inline const char* const kSoundNames[] = {"Turb", "Wind", "Beep", "Kick", "Crush",
-                                          "Air", "Check", "CheckT1", "Win"};
+inline const char* const kSoundNames[] = {"Turb", "Wind",  "Beep",    "Kick", "Crush",
+                                          "Air",  "Check", "CheckT1", "Win"};
 
 // The nine sounds under <folder>/data/Sound (lower-case "data": the program asks for "\Data\Sound").
 inline void WriteSoundSet(const std::filesystem::path& folder, std::size_t bytes = 4096) {
   std::uint8_t seed = 1;
   for (const char* name : kSoundNames)
-    WriteSoundFile(folder / "data" / "Sound" / (std::string(name) + ".wav"),
-                   static_cast<std::int32_t>(bytes), SampleBytes(bytes, seed++));
+    WriteSoundFile(folder / "data" / "Sound" / (std::string(name) + ".wav"), static_cast<std::int32_t>(bytes),
+                   SampleBytes(bytes, seed++));
 }
 
 }  // namespace sound_test

@@ -33,8 +33,8 @@ struct VoiceRecord {
 inline std::ostream& operator<<(std::ostream& os, const VoiceRecord& r) {
   static const char* const calls[] = {"Play", "PlayLoop", "StopPlay", "SetFreq", "SetVol", "Release"};
   const char* name = r.sound >= 0 ? kSoundNames[r.sound] : "?";
-  return os << name << "." << calls[static_cast<int>(r.call)] << "(voice " << r.voice << ", "
-            << r.value << ")";
+  return os << name << "." << calls[static_cast<int>(r.call)] << "(voice " << r.voice << ", " << r.value
+            << ")";
 }
 
 inline std::vector<VoiceRecord>& VoiceLog() {
@@ -61,8 +61,8 @@ inline void StartVoiceLog() {
 
 inline void StopVoiceLog() { SetVoiceObserver(nullptr); }
 
-constexpr int kTurb = 0, kWind = 1, kBeep = 2, kKick = 3, kCrush = 4, kAir = 5, kCheck = 6,
-              kCheckT1 = 7, kWin = 8;
+constexpr int kTurb = 0, kWind = 1, kBeep = 2, kKick = 3, kCrush = 4, kAir = 5, kCheck = 6, kCheckT1 = 7,
+              kWin = 8;
 
 // A stand-in for the main window: the sound device only needs a handle that is not null.
 inline void* FakeWindow() {

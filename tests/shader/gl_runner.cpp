@@ -76,6 +76,15 @@ bool GlRunner::Draw(const std::string& vsAsm, const std::string& psAsm, const Un
   }
   std::vector<std::uint32_t> vt, pt;
   if (!AssembleText(vsAsm, &vt, error) || !AssembleText(psAsm, &pt, error)) return false;
+  return DrawTokens(vt, pt, u, error);
+}
+
+bool GlRunner::DrawTokens(const std::vector<std::uint32_t>& vt, const std::vector<std::uint32_t>& pt, const Uniforms& u,
+                          std::string* error) {
+  if (!ok_) {
+    *error = "no GL context";
+    return false;
+  }
   quillon::shader::Program vp, pp;
   if (!quillon::shader::Translate(vt.data(), vt.size(), &vp, error)) return false;
   if (!quillon::shader::Translate(pt.data(), pt.size(), &pp, error)) return false;

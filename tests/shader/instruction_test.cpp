@@ -400,5 +400,29 @@ TEST(ShaderModel2, SincosWithItsConstantsAndTexld) {
   ExpectNear(gl.Pixel(0, 0), {0.8660254f, 0.5f, 15, 16}, "sincos and texel (1, 1)");
 }
 
+std::vector<std::uint32_t> ReadTokens(const std::string& name) {
+  std::string path = std::string(KORVEL_SOURCE_DIR) + "/fuzz/shader/corpus/" + name;
+  std::vector<std::uint32_t> t;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::uint32_t w;
+    while (std::fread(&w, 4, 1, f) == 1) t.push_back(w);
+    std::fclose(f);
+  }
+  return t;
+}
+
+// The fuzzing seeds use most features at once (vFace, vPos, cube texldp, oDepth, loops, calls,
+// vertex texture fetch, vs_2_0 fog and colour): they must translate, compile and link.
+TEST(SeedPrograms, TranslateCompileAndLink) {
+  GlRunner& gl = GlRunner::Get();
+  ASSERT_TRUE(gl.ok());
+  for (auto [v, p] : {std::pair{"vertex3.shader", "pixel3.shader"}, std::pair{"vertex2.shader", "pixel2.shader"}}) {
+    auto vt = ReadTokens(v), pt = ReadTokens(p);
+    ASSERT_FALSE(vt.empty() || pt.empty());
+    std::string error;
+    EXPECT_TRUE(gl.DrawTokens(vt, pt, Uniforms{}, &error)) << v << " + " << p << ": " << error;
+  }
+}
+
 }  // namespace
 }  // namespace shadertest

@@ -84,7 +84,8 @@ void cAP::Reset() {
   up = D3DXVECTOR3{0.0f, 1.0f, 0.0f};
   thrust = 0.0f;
   CameraVelocity = velocity;
-  CameraPosition = D3DXVECTOR3{static_cast<float>(position.x + 1.4), static_cast<float>(position.y + 0.5), position.z};
+  CameraPosition =
+      D3DXVECTOR3{static_cast<float>(position.x + 1.4), static_cast<float>(position.y + 0.5), position.z};
   CameraUp = D3DXVECTOR3{0.0f, 1.0f, 0.0f};
   aileron = elevator = flap = 0.0f;
   pitchRate = yawRate = rollRate = 0.0f;
@@ -178,11 +179,13 @@ void cAP::UpdateEngine() {
       break;
     case EngineNormal:
       turbineSpeed = static_cast<float>(t * 0.998 + 50.0);
-      roarLevel = static_cast<float>((static_cast<double>(turbineSpeed) + 432000.0) * 0.01666 * 0.02 + 0.98 * r);
+      roarLevel =
+          static_cast<float>((static_cast<double>(turbineSpeed) + 432000.0) * 0.01666 * 0.02 + 0.98 * r);
       break;
     default:
       turbineSpeed = static_cast<float>(t * 0.999 + 48.0);
-      roarLevel = static_cast<float>((static_cast<double>(turbineSpeed) + 432000.0) * 0.01666 * 0.02 + 0.98 * r);
+      roarLevel =
+          static_cast<float>((static_cast<double>(turbineSpeed) + 432000.0) * 0.01666 * 0.02 + 0.98 * r);
       break;
   }
   const double tn = turbineSpeed;
@@ -190,8 +193,8 @@ void cAP::UpdateEngine() {
     thrust = static_cast<float>(0.99 * static_cast<double>(thrust));
   } else {
     // Thrust needs the turbine above 12000 and falls off with height.
-    const double th =
-        (tn - 12000.0) * 0.0000000007 * 80.0 / (static_cast<double>(position.y) + 80.0) + 0.9 * static_cast<double>(thrust);
+    const double th = (tn - 12000.0) * 0.0000000007 * 80.0 / (static_cast<double>(position.y) + 80.0) +
+                      0.9 * static_cast<double>(thrust);
     thrust = static_cast<float>(th < 0.0 ? 0.0 : th);
   }
   const std::int32_t turbineVolume = tn >= 1100.0 ? -1000 : RoundToInt((tn - 1000.0) * 80.0 - 9000.0);
@@ -206,7 +209,8 @@ double cAP::ProbeDepth(const ProbeTerm* terms, int count) const {
   // The terms are added in the order given, so every probe is rounded the same way each step.
   D3DXVECTOR3 p = position;
   for (int i = 0; i < count; ++i) {
-    const D3DXVECTOR3& axis = terms[i].axis == Axis::Up ? up : (terms[i].axis == Axis::Right ? right : forward);
+    const D3DXVECTOR3& axis =
+        terms[i].axis == Axis::Up ? up : (terms[i].axis == Axis::Right ? right : forward);
     AddScaled(&p, p, axis, terms[i].scale);
   }
   return static_cast<double>(p.y) - static_cast<double>(Land().GetHeight(p.x, p.z));
@@ -215,8 +219,10 @@ double cAP::ProbeDepth(const ProbeTerm* terms, int count) const {
 void cAP::GroundContact() {
   if (!crashed) {
     // Landing gear: two main wheels and the nose wheel.
-    static constexpr ProbeTerm leftWheel[] = {{Axis::Up, -0.14f}, {Axis::Right, -0.2f}, {Axis::Forward, -0.1f}};
-    static constexpr ProbeTerm rightWheel[] = {{Axis::Up, -0.14f}, {Axis::Right, 0.2f}, {Axis::Forward, -0.1f}};
+    static constexpr ProbeTerm leftWheel[] = {
+        {Axis::Up, -0.14f}, {Axis::Right, -0.2f}, {Axis::Forward, -0.1f}};
+    static constexpr ProbeTerm rightWheel[] = {
+        {Axis::Up, -0.14f}, {Axis::Right, 0.2f}, {Axis::Forward, -0.1f}};
     static constexpr ProbeTerm noseWheel[] = {{Axis::Up, -0.14f}, {Axis::Forward, 0.6f}};
     const double dL = ProbeDepth(leftWheel, 3);
     if (dL < 0.0) {
@@ -262,12 +268,12 @@ void cAP::GroundContact() {
     int kind;  // 0 left tip, 1 right tip, 2 nose, 3 tail
   };
   static constexpr AirframeProbe probes[] = {
-      {{{Axis::Right, -0.7f}, {Axis::Forward, -0.2f}}, 2, 0},   // left wing tip
-      {{{Axis::Right, 0.7f}, {Axis::Forward, -0.2f}}, 2, 1},    // right wing tip
-      {{{Axis::Forward, 0.85f}, {Axis::Forward, 0.0f}}, 1, 2},  // nose
-      {{{Axis::Forward, -0.85f}, {Axis::Up, 0.27f}}, 2, 3},     // fin top
-      {{{Axis::Forward, -0.85f}, {Axis::Right, 0.33f}}, 2, 3},  // tail, right
-      {{{Axis::Forward, -0.85f}, {Axis::Right, -0.33f}}, 2, 3}, // tail, left
+      {{{Axis::Right, -0.7f}, {Axis::Forward, -0.2f}}, 2, 0},    // left wing tip
+      {{{Axis::Right, 0.7f}, {Axis::Forward, -0.2f}}, 2, 1},     // right wing tip
+      {{{Axis::Forward, 0.85f}, {Axis::Forward, 0.0f}}, 1, 2},   // nose
+      {{{Axis::Forward, -0.85f}, {Axis::Up, 0.27f}}, 2, 3},      // fin top
+      {{{Axis::Forward, -0.85f}, {Axis::Right, 0.33f}}, 2, 3},   // tail, right
+      {{{Axis::Forward, -0.85f}, {Axis::Right, -0.33f}}, 2, 3},  // tail, left
   };
   for (const AirframeProbe& pr : probes) {
     const double d = ProbeDepth(pr.terms, pr.count);
@@ -369,7 +375,8 @@ void cAP::Step() {
   const double L = lightLevel;
   sunColour = D3DXCOLOR{static_cast<float>(0.9 * L), lightLevel, static_cast<float>(0.7 * L), 0.2f};
   ambientColour = D3DXCOLOR{0.3f, 0.3f, 0.3f, 0.0f};
-  highlightColour = D3DXCOLOR{static_cast<float>(0.5 * L), static_cast<float>(0.7 * L), static_cast<float>(0.7 * L), 1.0f};
+  highlightColour =
+      D3DXCOLOR{static_cast<float>(0.5 * L), static_cast<float>(0.7 * L), static_cast<float>(0.7 * L), 1.0f};
 }
 
 namespace {

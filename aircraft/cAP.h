@@ -43,7 +43,7 @@ class cAP {
   Direct3DVertexShader9 shadowVertexShader;
   Direct3DVertexDeclaration vertexDeclaration;
   Direct3DTexture9 texture;
-  // (The eight mesh parts body, glass, zl, zr, el, er, rl, rr follow here with the mesh object.)
+  // (The eight mesh parts are held by the drawing side, aircraft/cAP_draw.cpp.)
 
   // Lighting, recomputed every step; the sun's direction and the shadow pass, fixed when created.
   D3DXCOLOR sunColour{};
@@ -54,8 +54,7 @@ class cAP {
   D3DXMATRIX lightProj{};
 
   // Hinge transforms of the moving parts in model space; always match the deflections.
-  D3DXMATRIX partMatrixRl{}, partMatrixRr{}, partMatrixEl{}, partMatrixEr{}, partMatrixZl{},
-      partMatrixZr{};
+  D3DXMATRIX partMatrixRl{}, partMatrixRr{}, partMatrixEl{}, partMatrixEr{}, partMatrixZl{}, partMatrixZr{};
   float elevator = 0.0f;  // radians, -0.5 .. 0.5
   float aileron = 0.0f;   // radians, -0.5 .. 0.5
   float flap = 0.0f;      // radians, -0.66 .. 0 (0 = retracted)
@@ -73,7 +72,7 @@ class cAP {
   float forwardSpeed = 0.0f;
   float sideSpeed = 0.0f;
   float upSpeed = 0.0f;
-  float lightLevel = 1.0f;  // smoothed sunlight, 0 shadowed .. 1 lit
+  float lightLevel = 1.0f;   // smoothed sunlight, 0 shadowed .. 1 lit
   std::int16_t crashed = 0;  // 0 flying, -1 crashed
   std::int32_t crashCountdown = 256;
   float thrust = 0.0f;

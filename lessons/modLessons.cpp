@@ -270,7 +270,8 @@ void CheckpointStep() {
 std::string Utf8FromWindows1256(std::string_view bytes) {
   std::string out;
   iconv_t cd = iconv_open("UTF-8", "WINDOWS-1256");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  // iconv_open reports failure as (iconv_t)-1.
+  if (reinterpret_cast<std::intptr_t>(cd) == -1) {
     // Without the converter keep the ASCII part and mark the rest.
     for (unsigned char c : bytes) out += c < 0x80 ? std::string(1, static_cast<char>(c)) : "\xEF\xBF\xBD";
     return out;
@@ -317,7 +318,10 @@ double LeadingNumber(std::string_view text) {
   for (;;) {
     skipBlanks();
     if (i >= text.size() || text[i] < '0' || text[i] > '9') break;
-    if (n < 100) put(text[i]); else ++dropped;
+    if (n < 100)
+      put(text[i]);
+    else
+      ++dropped;
     any = true;
     ++i;
   }
@@ -448,16 +452,16 @@ bool LoadMissionPack() {
         if (comma != std::string_view::npos) rest = rest.substr(comma + 1);
         v = LeadingNumber(rest);
       }
-      if (!(kind >= -2147483648.0 && kind <= 2147483647.0) || !FitsFloat(values[0]) || !FitsFloat(values[1]) ||
-          !FitsFloat(values[2])) {
+      if (!(kind >= -2147483648.0 && kind <= 2147483647.0) || !FitsFloat(values[0]) ||
+          !FitsFloat(values[1]) || !FitsFloat(values[2])) {
         PackError(path, where + "a number of #addt is out of range");
         return false;
       }
       Lesson& lesson = Lessons.back();
       lesson.checkpointCount += 1;
       lesson.kinds.push_back(static_cast<std::int32_t>(kind));
-      lesson.positions.push_back(CheckpointPosition(static_cast<float>(values[0]), static_cast<float>(values[1]),
-                                                    static_cast<float>(values[2])));
+      lesson.positions.push_back(CheckpointPosition(
+          static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])));
     } else if (directive == "#text") {
       if (Lessons.empty()) {
         PackError(path, where + "#text before the first #lesson");
@@ -512,8 +516,8 @@ void SaveProgress() {
     if (close(fd) != 0) written = false;
   }
   if (!written)
-    std::fprintf(stderr, "Progress file %s: cannot be written (%s); the lesson reached is not kept\n", path.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "Progress file %s: cannot be written (%s); the lesson reached is not kept\n",
+                 path.c_str(), std::strerror(errno));
 }
 
 void SetPanelObserver(PanelObserver observer) { panel_observer = observer; }

@@ -75,8 +75,8 @@ float cLandScape::GetHeight(float x, float z) const {
     h01 = At(x0, z1);
     h10 = h00 + h11 - h01;
   }
-  const double r = h00 * (1.0 - fx) * (1.0 - fz) + h10 * fx * (1.0 - fz) + h01 * (1.0 - fx) * fz +
-                   h11 * fx * fz;
+  const double r =
+      h00 * (1.0 - fx) * (1.0 - fz) + h10 * fx * (1.0 - fz) + h01 * (1.0 - fx) * fz + h11 * fx * fz;
   return static_cast<float>(r);
 }
 

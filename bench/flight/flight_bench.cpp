@@ -139,7 +139,8 @@ void BM_FlightStep(benchmark::State& state) {
       [&] {
         for (int k = 0; k < 256; ++k) {
           float s = 0;
-          for (int i = 0; i < 128; ++i) s += land.GetHeight(700.3f + 0.37f * k, 333.7f + static_cast<float>(i));
+          for (int i = 0; i < 128; ++i)
+            s += land.GetHeight(700.3f + 0.37f * k, 333.7f + static_cast<float>(i));
           sink += s;
         }
       },

@@ -86,9 +86,9 @@ struct EngineCase {
 TEST_F(Aircraft, EngineModesTwoAndThreeNeedTheTurbineAt10000) {
   const bool cues = RecordCues();
   const EngineCase cases[] = {
-      {9999.0f, 1, 2, 1, true},  {10000.0f, 1, 2, 2, false}, {10000.0f, 1, 3, 3, false},
-      {0.0f, 2, 1, 1, false},    {0.0f, 3, 0, 0, false},     {0.0f, 0, 5, 1, false},
-      {10000.0f, 0, -1, 3, false}, {9999.9f, 0, -1, 0, true}, {0.0f, 1, 6, 1, true},
+      {9999.0f, 1, 2, 1, true},    {10000.0f, 1, 2, 2, false}, {10000.0f, 1, 3, 3, false},
+      {0.0f, 2, 1, 1, false},      {0.0f, 3, 0, 0, false},     {0.0f, 0, 5, 1, false},
+      {10000.0f, 0, -1, 3, false}, {9999.9f, 0, -1, 0, true},  {0.0f, 1, 6, 1, true},
       {20000.0f, 3, 4, 0, false},
   };
   for (const EngineCase& c : cases) {

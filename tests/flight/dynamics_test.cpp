@@ -159,7 +159,8 @@ TEST_F(Dynamics, RollingFrictionShortensTheVelocityOnly) {
   Place(RunwayHeight + 0.14f, D3DXVECTOR3{-0.01f, 0, 0.00002f});
   cAPInternals::GroundContact(ap);
   const float len = std::sqrt(0.01f * 0.01f + 0.00002f * 0.00002f);
-  EXPECT_NEAR(std::sqrt(ap.velocity.x * ap.velocity.x + ap.velocity.z * ap.velocity.z), len - 0.000003f, 1e-8f);
+  EXPECT_NEAR(std::sqrt(ap.velocity.x * ap.velocity.x + ap.velocity.z * ap.velocity.z), len - 0.000003f,
+              1e-8f);
   EXPECT_NEAR(ap.velocity.z / ap.velocity.x, 0.00002f / -0.01f, 1e-6f);
   // A velocity shorter than the friction stops, and a zero one stays zero.
   Place(RunwayHeight + 0.14f, D3DXVECTOR3{-0.000001f, 0, 0});
@@ -263,7 +264,8 @@ void HillyGround() {
     }
   // The home runway is flat.
   for (int z = 990; z < 1010; ++z)
-    for (int x = 300; x < 460; ++x) alpha[static_cast<std::size_t>(x) + static_cast<std::size_t>(z) * cLandScape::Size] = 13;
+    for (int x = 300; x < 460; ++x)
+      alpha[static_cast<std::size_t>(x) + static_cast<std::size_t>(z) * cLandScape::Size] = 13;
   Land().FillHeightsFromAlpha(alpha.data());
 }
 

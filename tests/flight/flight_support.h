@@ -25,7 +25,8 @@ inline void SetHomeAirport() {
 }
 
 inline void FlatGround(float height) {
-  Land().FillHeights(std::vector<float>(static_cast<std::size_t>(cLandScape::Size) * cLandScape::Size, height));
+  Land().FillHeights(
+      std::vector<float>(static_cast<std::size_t>(cLandScape::Size) * cLandScape::Size, height));
 }
 
 struct CueRecord {
@@ -61,7 +62,7 @@ inline int CountCue(Cue cue) { return static_cast<int>(CuesOf(cue).size()); }
 
 }  // namespace flight_test
 
-#define REQUIRE_CUES()                                                              \
-  do {                                                                              \
+#define REQUIRE_CUES()                                                                                   \
+  do {                                                                                                   \
     if (!::flight_test::RecordCues()) GTEST_SKIP() << "the sound cues are not observable in this build"; \
   } while (0)

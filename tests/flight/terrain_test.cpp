@@ -128,8 +128,8 @@ class SunMarch : public Heightfield {
 
 struct LitCase {
   const char* name;
-  float ground;           // everywhere
-  int ridgeRow;           // -1: none
+  float ground;  // everywhere
+  int ridgeRow;  // -1: none
   float ridgeHeight;
   D3DXVECTOR3 p;
   float expected;
@@ -145,7 +145,11 @@ TEST_F(SunMarch, RidgesTowardPlusZShadeAndOthersDoNot) {
       {"ridge behind the point, at z = 95", 10.0f, 95, 20.0f, {100, 11, 100}, 1.0f},
       {"ground one unit ahead exactly at the ray height is clear", 10.0f, 101, equal, {100, 11, 100}, 1.0f},
       {"ground one unit ahead just above the ray height shades",
-       10.0f, 101, std::nextafter(equal, 100.0f), {100, 11, 100}, 0.0f},
+       10.0f,
+       101,
+       std::nextafter(equal, 100.0f),
+       {100, 11, 100},
+       0.0f},
       {"flat ground below the point", 10.0f, -1, 0, {100, 11, 100}, 1.0f},
       {"ridge reached after wrapping past z = 2047", 0.0f, 3, 49.0f, {7, 30, 2040.0f}, 0.0f},
   };

@@ -37,7 +37,8 @@ std::int64_t FakeCounter() { return fake_counter; }
 std::vector<Cue> LessonCues() {
   std::vector<Cue> r;
   for (const CueRecord& c : Cues())
-    if (c.cue == Cue::Mute || c.cue == Cue::Check || c.cue == Cue::CheckT1 || c.cue == Cue::Win || c.cue == Cue::Beep)
+    if (c.cue == Cue::Mute || c.cue == Cue::Check || c.cue == Cue::CheckT1 || c.cue == Cue::Win ||
+        c.cue == Cue::Beep)
       r.push_back(c.cue);
   return r;
 }
@@ -119,14 +120,36 @@ TEST_F(Flow, ModesFollowTheirKeys) {
       {"welcome, no key", Welcome, {}, 0, Welcome, 0, {Cue::Mute}, {}, true},
       {"welcome, Enter", Welcome, {vk::Return}, 0, Briefing, 0, {Cue::Mute}, {"L1"}, true},
       {"welcome, F1", Welcome, {vk::F1}, 0, FreeFlight, 0, {Cue::Mute}, {}, true},
-      {"welcome, Enter and F1 in one step", Welcome, {vk::Return, vk::F1}, 0, FreeFlight, 0, {Cue::Mute}, {"L1"}, true},
+      {"welcome, Enter and F1 in one step",
+       Welcome,
+       {vk::Return, vk::F1},
+       0,
+       FreeFlight,
+       0,
+       {Cue::Mute},
+       {"L1"},
+       true},
       {"welcome, Esc ends the program", Welcome, {vk::Escape}, 0, Welcome, 0, {Cue::Mute}, {}, false},
-      {"welcome, F1 and Esc: entering free flight clears Esc", Welcome, {vk::F1, vk::Escape}, 0, FreeFlight, 0,
-       {Cue::Mute}, {}, true},
+      {"welcome, F1 and Esc: entering free flight clears Esc",
+       Welcome,
+       {vk::F1, vk::Escape},
+       0,
+       FreeFlight,
+       0,
+       {Cue::Mute},
+       {},
+       true},
       {"briefing, no key", Briefing, {}, 1, Briefing, 1, {Cue::Mute}, {}, true},
       {"briefing, Enter", Briefing, {vk::Return}, 1, Flight, 1, {Cue::Mute}, {}, true},
-      {"briefing, Enter and Esc: entering flight clears Esc", Briefing, {vk::Return, vk::Escape}, 0, Flight, 0,
-       {Cue::Mute}, {}, true},
+      {"briefing, Enter and Esc: entering flight clears Esc",
+       Briefing,
+       {vk::Return, vk::Escape},
+       0,
+       Flight,
+       0,
+       {Cue::Mute},
+       {},
+       true},
       {"success panel, Enter", Briefing, {vk::Return}, 2, Welcome, 0, {Cue::Mute}, {welcome}, true},
       {"success panel, Esc", Briefing, {vk::Escape}, 2, Welcome, 0, {Cue::Mute}, {welcome}, true},
       {"briefing, Esc keeps the lesson", Briefing, {vk::Escape}, 1, Welcome, 1, {Cue::Mute}, {welcome}, true},
@@ -234,7 +257,8 @@ TEST_F(Flow, AStopIsPassedOnlyWhenTheForwardSpeedIsBelow00001) {
     EXPECT_EQ(LessonCues(), std::vector<Cue>{Cue::Check});
   }
   // Out of the 65-unit radius nothing passes, even at rest.
-  SetLessons({MakeLesson("Stop", {{Stop, D3DXVECTOR3{442.0f + 66.0f, RunwayHeight, 999.5f}}, {Waypoint, FarAway}})});
+  SetLessons(
+      {MakeLesson("Stop", {{Stop, D3DXVECTOR3{442.0f + 66.0f, RunwayHeight, 999.5f}}, {Waypoint, FarAway}})});
   CheckpointIndex = 0;
   AP().Reset();
   LessonStep();
@@ -336,8 +360,9 @@ struct MarkerCase {
 };
 
 TEST_F(Flow, TheCheckpointIsShownInFlightUnlessItIsAClimb) {
-  const MarkerCase cases[] = {{Flight, Waypoint, true}, {Flight, Stop, true},       {Flight, Touch, true},
-                              {Flight, TouchClimb, true}, {Flight, Climb, false},   {FreeFlight, Waypoint, false},
+  const MarkerCase cases[] = {{Flight, Waypoint, true},   {Flight, Stop, true},
+                              {Flight, Touch, true},      {Flight, TouchClimb, true},
+                              {Flight, Climb, false},     {FreeFlight, Waypoint, false},
                               {Welcome, Waypoint, false}, {Briefing, Waypoint, false}};
   for (const MarkerCase& c : cases) {
     SetLessons({MakeLesson("M", {{c.kind, D3DXVECTOR3{1, 2, 3}}})});

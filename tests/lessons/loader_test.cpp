@@ -39,16 +39,17 @@ struct NumberCase {
 
 TEST(LeadingNumber, ReadsTheNumberAtTheStartWhateverTheLocale) {
   const NumberCase cases[] = {
-      {"12", 12},       {"  -3", -3},      {"1 2 . 5", 12.5}, {"2.5,7", 2.5},   {"1e2", 100},
-      {"1.5E-1", 0.15}, {"- 4", -4},       {"+7x", 7},        {"abc", 0},       {"", 0},
-      {".5", 0.5},      {"5.", 5},         {"1e", 1},         {"1e+", 1},       {"--1", 0},
-      {"1.2.3", 1.2},   {"3 e 2", 300},    {"-0.25 ,", -0.25}, {"\t9", 9},      {"1e400", HUGE_VAL},
+      {"12", 12},       {"  -3", -3},   {"1 2 . 5", 12.5},  {"2.5,7", 2.5}, {"1e2", 100},
+      {"1.5E-1", 0.15}, {"- 4", -4},    {"+7x", 7},         {"abc", 0},     {"", 0},
+      {".5", 0.5},      {"5.", 5},      {"1e", 1},          {"1e+", 1},     {"--1", 0},
+      {"1.2.3", 1.2},   {"3 e 2", 300}, {"-0.25 ,", -0.25}, {"\t9", 9},     {"1e400", HUGE_VAL},
   };
   const char* saved = std::setlocale(LC_NUMERIC, nullptr);
   const std::string restore = saved ? saved : "C";
   for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8", "ar_SA.UTF-8"}) {
     if (!std::setlocale(LC_NUMERIC, locale)) continue;  // not installed here
-    for (const NumberCase& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << "\" in " << locale;
+    for (const NumberCase& c : cases)
+      EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << "\" in " << locale;
   }
   std::setlocale(LC_NUMERIC, restore.c_str());
 }
@@ -98,8 +99,8 @@ TEST_F(Loader, CheckpointLinesWalkTheirCommas) {
 }
 
 TEST_F(Loader, DirectiveDetails) {
-  WritePack({"#start", "s", "#", "#success", "w", "#", "#LESSON Take-off", "#addt 0,0,0,0", "   #text", "A", "#",
-             "x #text", "B", "#Postfix1   Foot  er  ", "#unknown directive", "#postfix2"});
+  WritePack({"#start", "s", "#", "#success", "w", "#", "#LESSON Take-off", "#addt 0,0,0,0", "   #text", "A",
+             "#", "x #text", "B", "#Postfix1   Foot  er  ", "#unknown directive", "#postfix2"});
   ASSERT_TRUE(LoadMissionPack());
   ASSERT_EQ(LessonCount, 1);
   EXPECT_EQ(First().title, "Take-off");
@@ -110,18 +111,28 @@ TEST_F(Loader, DirectiveDetails) {
 }
 
 TEST_F(Loader, TextBlocksExpandWholeLineMacrosOnly) {
-  WritePack({"#start", "  tamrix9  ", "tamrix9 x", "Tamrix9", "", "#not a directive here", "tamrix4", "#", "#success",
-             "tamrix1", "tamrix10", "#", "#lesson L", "#addt 0,0,0,0", "#text", "tamrix2", "tamrix3", "tamrix5",
-             "tamrix6", "tamrix7", "tamrix8"});  // the last block ends at the end of the file
+  WritePack({"#start",    "  tamrix9  ",
+             "tamrix9 x", "Tamrix9",
+             "",          "#not a directive here",
+             "tamrix4",   "#",
+             "#success",  "tamrix1",
+             "tamrix10",  "#",
+             "#lesson L", "#addt 0,0,0,0",
+             "#text",     "tamrix2",
+             "tamrix3",   "tamrix5",
+             "tamrix6",   "tamrix7",
+             "tamrix8"});  // the last block ends at the end of the file
   ASSERT_TRUE(LoadMissionPack());
-  const std::vector<std::string> start = {" <Home> <End>للاستقرار الطائرة ", "tamrix9 x", "Tamrix9", "",
-                                          "#not a directive here", "https://www.quennar.example"};
+  const std::vector<std::string> start = {
+      " <Home> <End>للاستقرار الطائرة ", "tamrix9 x", "Tamrix9", "", "#not a directive here",
+      "https://www.quennar.example"};
   EXPECT_EQ(StartText, start);
   const std::vector<std::string> success = {" <Esc>للخروج اضغط", "قل بسم الله واستعد "};
   EXPECT_EQ(SuccessText, success);
-  const std::vector<std::string> text = {" <Enter>للاستمرار اضغط", " <F1>للمساعدة اضغط", "بالبداية اضغط 1 للتشغيل",
-                                         "واذا احتمت الطيارة اضغط 2 للانطلاق ", "واضغط 3 لتشغيل المحرك النفاث ",
-                                         "بعد ماترتفع عن الارض اضغط السهم التحتي  للارتفاع"};
+  const std::vector<std::string> text = {
+      " <Enter>للاستمرار اضغط",        " <F1>للمساعدة اضغط",
+      "بالبداية اضغط 1 للتشغيل",       "واذا احتمت الطيارة اضغط 2 للانطلاق ",
+      "واضغط 3 لتشغيل المحرك النفاث ", "بعد ماترتفع عن الارض اضغط السهم التحتي  للارتفاع"};
   EXPECT_EQ(First().text, text);
 }
 
@@ -135,9 +146,19 @@ TEST_F(Loader, ALaterBlockReplacesTheEarlierOne) {
 class LineEnds : public Loader, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LineEnds, EveryLineEndGivesTheSamePackWithArabicIntact) {
-  const std::vector<std::string> lines = {"#start", "مرحبا بكم", "", "#", "#success", "تم", "#",
-                                          "#lesson الإقلاع", "#addt 1, 380, 15, 1200", "#text", "  اضغط 1  ",
-                                          "#", "#postfix1 تذييل"};
+  const std::vector<std::string> lines = {"#start",
+                                          "مرحبا بكم",
+                                          "",
+                                          "#",
+                                          "#success",
+                                          "تم",
+                                          "#",
+                                          "#lesson الإقلاع",
+                                          "#addt 1, 380, 15, 1200",
+                                          "#text",
+                                          "  اضغط 1  ",
+                                          "#",
+                                          "#postfix1 تذييل"};
   WritePack(lines, GetParam());
   ASSERT_TRUE(LoadMissionPack());
   ASSERT_EQ(LessonCount, 1);
@@ -180,7 +201,8 @@ TEST_F(Loader, TheCommandLineNamesThePackWithOrWithoutQuotes) {
       {"quoted", [](const std::filesystem::path& p) { return Quoted("", p, "\""); }},
       {"unquoted", [](const std::filesystem::path& p) { return p.string(); }},
       {"surrounded by spaces", [](const std::filesystem::path& p) { return Quoted("   ", p, "\"  "); }},
-      {"last character dropped whatever it is", [](const std::filesystem::path& p) { return Quoted("", p, "x"); }},
+      {"last character dropped whatever it is",
+       [](const std::filesystem::path& p) { return Quoted("", p, "x"); }},
   };
   for (const CommandLineCase& c : cases) {
     SetCommandLineText(c.line(pack));
@@ -211,16 +233,21 @@ TEST_F(Loader, BrokenPacksAreRefusedWithOneLineNamingTheFault) {
   const ErrorCase cases[] = {
       {"missing pack", {}, "/nonexistent/pack.nls", "/nonexistent/pack.nls"},
       {"quoted command line of one character", MinimalPack(), "\"", "no file name"},
-      {"#addt before any #lesson", with({"#addt 0,0,0,0", "#lesson A", "#addt 0,0,0,0", "#text", "t", "#"}), nullptr,
-       "#addt before the first #lesson"},
+      {"#addt before any #lesson", with({"#addt 0,0,0,0", "#lesson A", "#addt 0,0,0,0", "#text", "t", "#"}),
+       nullptr, "#addt before the first #lesson"},
       {"#text before any #lesson", with({"#text", "t", "#", "#lesson A", "#addt 0,0,0,0"}), nullptr,
        "#text before the first #lesson"},
       {"no lesson", head, nullptr, "no #lesson"},
-      {"lesson without checkpoint", with({"#lesson Lonely", "#text", "t", "#"}), nullptr, "\"Lonely\" has no checkpoint"},
+      {"lesson without checkpoint", with({"#lesson Lonely", "#text", "t", "#"}), nullptr,
+       "\"Lonely\" has no checkpoint"},
       {"lesson without text", with({"#lesson Mute", "#addt 0,0,0,0"}), nullptr, "\"Mute\" has no #text"},
-      {"empty #start", {"#start", "#", "#success", "w", "#", "#lesson A", "#addt 0", "#text", "#"}, nullptr, "#start"},
+      {"empty #start",
+       {"#start", "#", "#success", "w", "#", "#lesson A", "#addt 0", "#text", "#"},
+       nullptr,
+       "#start"},
       {"no #success", {"#start", "s", "#", "#lesson A", "#addt 0", "#text", "#"}, nullptr, "#success"},
-      {"number out of range", with({"#lesson A", "#addt 1e300,0,0,0", "#text", "#"}), nullptr, "out of range"},
+      {"number out of range", with({"#lesson A", "#addt 1e300,0,0,0", "#text", "#"}), nullptr,
+       "out of range"},
   };
   for (const ErrorCase& c : cases) {
     std::filesystem::remove(folder / "lemsa.nls");
@@ -250,7 +277,8 @@ TEST_F(Loader, AProgressFileThatCannotBeOpenedFailsTheLoad) {
 TEST_F(Loader, AReadOnlyFolderWithoutProgressFileFailsTheLoad) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   WritePack(MinimalPack());
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(folder,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(LoadMissionPack());
   ::testing::internal::GetCapturedStderr();

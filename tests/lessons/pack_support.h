@@ -81,7 +81,8 @@ class ProgramFolderFixture : public ::testing::Test {
 
 // The smallest pack that the loader accepts.
 inline std::vector<std::string> MinimalPack() {
-  return {"#start", "أهلا", "#", "#success", "أحسنت", "#", "#lesson One", "#addt 0,0,0,0", "#text", "Climb.", "#"};
+  return {"#start",      "أهلا",          "#",     "#success", "أحسنت", "#",
+          "#lesson One", "#addt 0,0,0,0", "#text", "Climb.",   "#"};
 }
 
 }  // namespace pack_test

@@ -53,10 +53,10 @@ Canvas DrawGrassTexture() {
     const float clumps = Fbm(u, v, 6, 5, 0.55f, 211);
     Color col = Mix(lush, dark, Clamp01(0.5f - 1.8f * clumps));
     col = Mix(col, dry, Clamp01(0.5f + 2.2f * Fbm(u, v, 4, 3, 0.5f, 212)) * 0.45f);
-    // Blades: streaky noise in two slanted directions (sheared by whole repeats, so it still tiles).
-    const float b1 = Fbm2(u + v, v, 64, 16, 2, 0.5f, 213);
-    const float b2 = Fbm2(u - v, v, 64, 16, 2, 0.5f, 214);
-    const float blades = 0.5f * (b1 + b2);
+    // Tufts and blades: fine clumpy noise with a slight grain along one direction.
+    const float tufts = Fbm(u, v, 64, 3, 0.55f, 213);
+    const float grain = Fbm2(u, v, 160, 56, 2, 0.5f, 214);
+    const float blades = 0.6f * tufts + 0.4f * grain;
     col = Scale(col, 0.88f + 0.55f * blades);
     // A little bare soil between the tufts.
     col = Mix(col, soil, Smoothstep(-0.3f, -0.55f, clumps + 0.5f * blades) * 0.6f);

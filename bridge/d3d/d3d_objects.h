@@ -1,0 +1,355 @@
+// Direct3D 9 objects implemented over OpenGL 3.3 core.
+//
+// Every object is reference counted twice: `refs_` counts the references that handles hold (the
+// count Release returns), `binds_` counts the device's own uses (a bound texture, the current
+// render target, a resource keeping its device). An object goes away when both reach zero, so a
+// handle released while its object is still bound never leaves the device holding a dangling
+// pointer.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "quillon_types.h"
+#include "shader/translator.h"
+
+struct SDL_Window;
+
+namespace quillon::d3d {
+
+class Device;
+
+enum class Kind : std::uint8_t {
+  Root, Device, Texture, VolumeTexture, Surface, Volume, VertexBuffer, IndexBuffer, Declaration,
+  VertexShader, PixelShader
+};
+
+class Object {
+ public:
+  explicit Object(Kind kind) : kind_(kind) {}
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  virtual ~Object() = default;
+
+  Kind kind() const { return kind_; }
+  virtual std::uint32_t AddRef() { return ++refs_; }
+  virtual std::uint32_t Release();
+  virtual void Bind() { ++binds_; }
+  virtual void Unbind();
+  // The device's own surfaces (back buffer, automatic depth-stencil) start without a handle
+  // reference and held by the device.
+  void MakeInternal() {
+    refs_ = 0;
+    ++binds_;
+  }
+
+ protected:
+  std::uint32_t refs_ = 1;
+  std::uint32_t binds_ = 0;
+
+ private:
+  Kind kind_;
+};
+
+// Handles are object addresses; the kind check turns a handle of the wrong family into a refusal.
+template <class T>
+T* FromHandle(Handle h, Kind kind) {
+  auto* o = reinterpret_cast<Object*>(h);
+  if (!o || o->kind() != kind) return nullptr;
+  return static_cast<T*>(o);
+}
+inline Handle ToHandle(Object* o) { return reinterpret_cast<Handle>(o); }
+
+// ---------------------------------------------------------------- formats
+struct FormatInfo {
+  std::int32_t d3d;
+  std::uint32_t bytesPerPixel;  // per block for compressed formats
+  GLenum internalFormat, format, type;
+  GLint swizzle[4];
+  bool compressed;
+  bool depth;
+  bool stencil;
+  bool colorRenderable;
+};
+const FormatInfo* FindFormat(std::int32_t d3dFormat);
+// Row pitch and byte size of one level (tight rows; compressed formats in 4x4 blocks).
+std::uint32_t RowPitch(const FormatInfo& f, std::uint32_t width);
+std::uint32_t RowCount(const FormatInfo& f, std::uint32_t height);
+
+// ---------------------------------------------------------------- root
+struct ProbeResult {
+  bool ok = false;
+  D3DCAPS9 caps{};
+  GLint maxSamples = 0;
+};
+
+class Root final : public Object {
+ public:
+  Root() : Object(Kind::Root) {}
+  const ProbeResult& Probe();  // reads the OpenGL implementation once
+  HRESULT_ GetDeviceCaps(std::uint32_t adapter, std::int32_t type, D3DCAPS9* caps);
+  HRESULT_ CreateDevice(SDL_Window* focus, std::uint32_t flags, D3DPRESENT_PARAMETERS* pp, Handle* out);
+
+ private:
+  bool probed_ = false;
+  ProbeResult probe_;
+};
+
+// Fills caps from the current context. vertexFloatFetch says whether the vertex texture fetch of
+// a 32-bit float texture was seen to work.
+void FillCaps(D3DCAPS9* caps, bool vertexFloatFetch);
+
+// ---------------------------------------------------------------- resources
+class Resource : public Object {
+ public:
+  Resource(Kind kind, Device* device);
+  ~Resource() override;
+  Device* device() const { return device_; }
+
+ protected:
+  Device* device_;
+};
+
+class Texture;
+class VolumeTexture;
+
+// A 2D surface: a level of a texture, a render-target or depth-stencil renderbuffer, or a block
+// of system memory. Surfaces of a texture share their texture's reference count.
+class Surface final : public Resource {
+ public:
+  // A level of a texture.
+  Surface(Device* device, Texture* container, std::uint32_t level);
+  // A standalone surface: renderbuffer (render target, depth-stencil) or system memory.
+  Surface(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
+          std::uint32_t usage, std::int32_t pool, std::uint32_t samples);
+  ~Surface() override;
+
+  std::uint32_t AddRef() override;
+  std::uint32_t Release() override;
+  void Bind() override;
+  void Unbind() override;
+
+  HRESULT_ GetDesc(D3DSURFACE_DESC* desc) const;
+  // available, when given, receives the bytes from *bits to the end of the surface's memory.
+  HRESULT_ LockRect(std::uint32_t* pitch, std::uint8_t** bits, const RECT_* rect, std::uint32_t flags,
+                    std::size_t* available = nullptr);
+  HRESULT_ UnlockRect();
+  // (Re)allocates the renderbuffer storage of an implicit surface.
+  bool AllocateRenderbuffer(std::uint32_t width, std::uint32_t height, std::uint32_t samples);
+
+  Texture* container() const { return container_; }
+  std::uint32_t level() const { return level_; }
+  const FormatInfo* format() const { return format_; }
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  std::uint32_t usage() const { return usage_; }
+  std::int32_t pool() const { return pool_; }
+  std::uint32_t samples() const { return samples_; }
+  bool isRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
+  bool isDepthStencil() const { return (usage_ & D3DUSAGE_DEPTHSTENCIL) != 0; }
+  GLuint renderbuffer() const { return rbo_; }
+  // A single-sampled twin of a multisampled surface: the resolve target of a colour buffer, or a
+  // depth buffer for single-sampled targets drawn with a multisampled depth-stencil surface.
+  GLuint SingleSampleTwin();
+  std::uint8_t* memory();  // system-memory bytes (tight rows), or null
+
+ private:
+  Texture* container_ = nullptr;
+  std::uint32_t level_ = 0;
+  const FormatInfo* format_;
+  std::uint32_t width_, height_, usage_;
+  std::int32_t pool_;
+  std::uint32_t samples_ = 0;
+  GLuint rbo_ = 0, twin_ = 0;
+  std::vector<std::uint8_t> memory_;
+  bool locked_ = false;
+};
+
+class Texture final : public Resource {
+ public:
+  Texture(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
+          std::uint32_t levels, std::uint32_t usage, std::int32_t pool);
+  ~Texture() override;
+  bool Create();  // false when OpenGL refused the storage
+
+  HRESULT_ GetLevelDesc(std::uint32_t level, D3DSURFACE_DESC* desc) const;
+  HRESULT_ GetSurfaceLevel(std::uint32_t level, Handle* out);
+  void GenerateMipSubLevels();
+  HRESULT_ LockRect(std::uint32_t level, std::uint32_t* pitch, std::uint8_t** bits, const RECT_* rect,
+                    std::uint32_t flags, std::size_t* available = nullptr);
+  HRESULT_ UnlockRect(std::uint32_t level);
+
+  GLuint name() const { return name_; }
+  const FormatInfo* format() const { return format_; }
+  std::uint32_t levels() const { return levels_; }
+  std::uint32_t usage() const { return usage_; }
+  std::int32_t pool() const { return pool_; }
+  std::uint32_t LevelWidth(std::uint32_t level) const { return std::max(1u, width_ >> level); }
+  std::uint32_t LevelHeight(std::uint32_t level) const { return std::max(1u, height_ >> level); }
+  std::uint8_t* LevelMemory(std::uint32_t level) {
+    return level < memory_.size() && !memory_[level].empty() ? memory_[level].data() : nullptr;
+  }
+  void UploadLevel(std::uint32_t level);  // the level's memory copy into OpenGL
+
+ private:
+  struct LockState {
+    bool locked = false;
+    bool readOnly = false;
+    RECT_ rect{};
+  };
+  const FormatInfo* format_;
+  std::uint32_t width_, height_, levels_, usage_;
+  std::int32_t pool_;
+  std::uint32_t glLevels_ = 1;
+  GLuint name_ = 0;
+  std::vector<std::vector<std::uint8_t>> memory_;
+  std::vector<LockState> locks_;
+  std::vector<std::unique_ptr<Surface>> surfaces_;
+};
+
+class Volume final : public Resource {
+ public:
+  Volume(Device* device, VolumeTexture* container, std::uint32_t level);
+  std::uint32_t AddRef() override;
+  std::uint32_t Release() override;
+  void Bind() override;
+  void Unbind() override;
+  HRESULT_ GetDesc(D3DVOLUME_DESC* desc) const;
+  HRESULT_ LockBox(std::uint32_t* rowPitch, std::uint32_t* slicePitch, std::uint8_t** bits, const D3DBOX* box,
+                   std::uint32_t flags, std::size_t* available = nullptr);
+  HRESULT_ UnlockBox();
+
+ private:
+  VolumeTexture* container_;
+  std::uint32_t level_;
+};
+
+class VolumeTexture final : public Resource {
+ public:
+  VolumeTexture(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
+                std::uint32_t depth, std::uint32_t levels, std::uint32_t usage, std::int32_t pool);
+  ~VolumeTexture() override;
+  bool Create();
+
+  HRESULT_ GetVolumeLevel(std::uint32_t level, Handle* out);
+  void GenerateMipSubLevels();
+  HRESULT_ GetLevelDesc(std::uint32_t level, D3DVOLUME_DESC* desc) const;
+  HRESULT_ LockBox(std::uint32_t level, std::uint32_t* rowPitch, std::uint32_t* slicePitch, std::uint8_t** bits,
+                   const D3DBOX* box, std::uint32_t flags, std::size_t* available = nullptr);
+  HRESULT_ UnlockBox(std::uint32_t level);
+
+  GLuint name() const { return name_; }
+  std::uint32_t levels() const { return levels_; }
+  std::uint32_t LevelWidth(std::uint32_t l) const { return std::max(1u, width_ >> l); }
+  std::uint32_t LevelHeight(std::uint32_t l) const { return std::max(1u, height_ >> l); }
+  std::uint32_t LevelDepth(std::uint32_t l) const { return std::max(1u, depth_ >> l); }
+
+ private:
+  struct LockState {
+    bool locked = false;
+    bool readOnly = false;
+    D3DBOX box{};
+  };
+  const FormatInfo* format_;
+  std::uint32_t width_, height_, depth_, levels_, usage_;
+  std::int32_t pool_;
+  GLuint name_ = 0;
+  std::vector<std::vector<std::uint8_t>> memory_;
+  std::vector<LockState> locks_;
+  std::vector<std::unique_ptr<Volume>> volumes_;
+};
+
+// Vertex and index buffers keep a copy of their bytes: locks hand out the copy, unlocking sends
+// the changed range to OpenGL, and index checks read it without a round trip.
+class Buffer : public Resource {
+ public:
+  Buffer(Kind kind, Device* device, std::uint32_t length, std::uint32_t usage, std::int32_t pool);
+  ~Buffer() override;
+  bool Create();
+  HRESULT_ Lock(std::uint32_t offset, std::uint32_t size, std::uint8_t** bits, std::uint32_t flags);
+  HRESULT_ Unlock();
+  GLuint name() const { return name_; }
+  std::uint32_t length() const { return length_; }
+  const std::uint8_t* data() const { return memory_.data(); }
+  std::uint64_t version() const { return version_; }
+
+ protected:
+  std::uint32_t length_, usage_;
+  std::int32_t pool_;
+  GLuint name_ = 0;
+  std::vector<std::uint8_t> memory_;
+  bool locked_ = false, readOnly_ = false;
+  std::uint32_t lockOffset_ = 0, lockSize_ = 0;
+  std::uint64_t version_ = 1;
+};
+
+class VertexBuffer final : public Buffer {
+ public:
+  VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::int32_t pool)
+      : Buffer(Kind::VertexBuffer, device, length, usage, pool), fvf_(fvf) {}
+
+ private:
+  std::uint32_t fvf_;
+};
+
+class IndexBuffer final : public Buffer {
+ public:
+  IndexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::int32_t format, std::int32_t pool)
+      : Buffer(Kind::IndexBuffer, device, length, usage, pool), format_(format) {}
+  std::uint32_t indexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
+  std::uint32_t indexCount() const { return length_ / indexSize(); }
+  // The smallest and largest index in [start, start + count), remembered for the last ranges.
+  void IndexRange(std::uint32_t start, std::uint32_t count, std::uint32_t* lo, std::uint32_t* hi);
+
+ private:
+  struct RangeMemo {
+    std::uint64_t version = 0;
+    std::uint32_t start = 0, count = 0, lo = 0, hi = 0;
+  };
+  std::int32_t format_;
+  RangeMemo memo_[4];
+  std::uint32_t memoNext_ = 0;
+};
+
+constexpr std::size_t kMaxDeclElements = 64;
+
+class Declaration final : public Resource {
+ public:
+  Declaration(Device* device, std::vector<D3DVERTEXELEMENT9> elements)
+      : Resource(Kind::Declaration, device), elements_(std::move(elements)) {}
+  const std::vector<D3DVERTEXELEMENT9>& elements() const { return elements_; }
+
+ private:
+  std::vector<D3DVERTEXELEMENT9> elements_;
+};
+
+class Shader final : public Resource {
+ public:
+  Shader(Kind kind, Device* device, shader::Program program, std::string source, GLuint compiled)
+      : Resource(kind, device), program_(std::move(program)), source_(std::move(source)), compiled_(compiled) {}
+  ~Shader() override;
+  const shader::Program& program() const { return program_; }
+  const std::string& source() const { return source_; }  // the GLSL compiled into compiled()
+  GLuint compiled() const { return compiled_; }
+
+ private:
+  shader::Program program_;
+  std::string source_;
+  GLuint compiled_;
+};
+
+// The GLSL around the translator's text: the alpha test in the pixel program and the user clip
+// planes in the vertex program, both driven by device uniforms.
+std::string PixelSourceWithAlphaTest(const std::string& glsl);
+std::string VertexSourceWithClipPlanes(const std::string& glsl);
+// Compiles one stage; 0 and one line on standard error when OpenGL refuses.
+GLuint CompileStage(GLenum stage, const std::string& source);
+
+}  // namespace quillon::d3d

@@ -1,0 +1,612 @@
+// Textures, surfaces, volumes, buffers, declarations and shaders.
+#include <cstdio>
+#include <cstring>
+
+#include "d3d/d3d_device.h"
+
+namespace quillon::d3d {
+
+// ---------------------------------------------------------------- reference counting
+std::uint32_t Object::Release() {
+  if (refs_ == 0) return 0;
+  const std::uint32_t left = --refs_;
+  if (left == 0 && binds_ == 0) delete this;
+  return left;
+}
+
+void Object::Unbind() {
+  if (binds_ == 0) return;
+  if (--binds_ == 0 && refs_ == 0) delete this;
+}
+
+Resource::Resource(Kind kind, Device* device) : Object(kind), device_(device) { device_->Bind(); }
+
+Resource::~Resource() { device_->Unbind(); }
+
+namespace {
+
+bool RectInside(const RECT_& r, std::uint32_t w, std::uint32_t h) {
+  return r.left >= 0 && r.top >= 0 && r.left <= r.right && r.top <= r.bottom &&
+         static_cast<std::uint32_t>(r.right) <= w && static_cast<std::uint32_t>(r.bottom) <= h;
+}
+
+bool BoxInside(const D3DBOX& b, std::uint32_t w, std::uint32_t h, std::uint32_t d) {
+  return b.Left <= b.Right && b.Top <= b.Bottom && b.Front <= b.Back && b.Right <= w && b.Bottom <= h && b.Back <= d;
+}
+
+// Compressed rectangles must fall on block edges.
+bool BlockAligned(const FormatInfo& f, const RECT_& r, std::uint32_t w, std::uint32_t h) {
+  if (!f.compressed) return true;
+  auto edge = [](std::int32_t v, std::uint32_t size) {
+    return v % 4 == 0 || static_cast<std::uint32_t>(v) == size;
+  };
+  return r.left % 4 == 0 && r.top % 4 == 0 && edge(r.right, w) && edge(r.bottom, h);
+}
+
+std::uint32_t MipCount(std::uint32_t w, std::uint32_t h, std::uint32_t d = 1) {
+  std::uint32_t n = 1;
+  while (w > 1 || h > 1 || d > 1) {
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+    d = std::max(1u, d / 2);
+    ++n;
+  }
+  return n;
+}
+
+void SetSwizzle(GLenum target, const FormatInfo& f) {
+  glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- surfaces
+Surface::Surface(Device* device, Texture* container, std::uint32_t level)
+    : Resource(Kind::Surface, device),
+      container_(container),
+      level_(level),
+      format_(container->format()),
+      width_(container->LevelWidth(level)),
+      height_(container->LevelHeight(level)),
+      usage_(container->usage()),
+      pool_(container->pool()) {
+  refs_ = 0;
+}
+
+Surface::Surface(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t usage, std::int32_t pool, std::uint32_t samples)
+    : Resource(Kind::Surface, device), format_(format), width_(width), height_(height), usage_(usage), pool_(pool) {
+  if (isRenderTarget() || isDepthStencil()) {
+    device_->MakeCurrent();
+    AllocateRenderbuffer(width, height, samples);
+  } else {
+    memory_.assign(static_cast<std::size_t>(RowPitch(*format, width)) * RowCount(*format, height), 0);
+  }
+}
+
+Surface::~Surface() {
+  device_->ForgetSurface(this);
+  if (rbo_ || twin_) {
+    device_->MakeCurrent();
+    if (rbo_) glDeleteRenderbuffers(1, &rbo_);
+    if (twin_) glDeleteRenderbuffers(1, &twin_);
+  }
+}
+
+bool Surface::AllocateRenderbuffer(std::uint32_t width, std::uint32_t height, std::uint32_t samples) {
+  width_ = width;
+  height_ = height;
+  samples_ = samples;
+  if (twin_) {
+    glDeleteRenderbuffers(1, &twin_);
+    twin_ = 0;
+  }
+  if (!rbo_) glGenRenderbuffers(1, &rbo_);
+  glBindRenderbuffer(GL_RENDERBUFFER, rbo_);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (samples > 1)
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples), format_->internalFormat,
+                                     static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  else
+    glRenderbufferStorage(GL_RENDERBUFFER, format_->internalFormat, static_cast<GLsizei>(width),
+                          static_cast<GLsizei>(height));
+  return glGetError() == GL_NO_ERROR;
+}
+
+GLuint Surface::SingleSampleTwin() {
+  if (samples_ <= 1) return rbo_;
+  if (!twin_) {
+    glGenRenderbuffers(1, &twin_);
+    glBindRenderbuffer(GL_RENDERBUFFER, twin_);
+    glRenderbufferStorage(GL_RENDERBUFFER, format_->internalFormat, static_cast<GLsizei>(width_),
+                          static_cast<GLsizei>(height_));
+  }
+  return twin_;
+}
+
+std::uint32_t Surface::AddRef() { return container_ ? container_->AddRef() : Object::AddRef(); }
+std::uint32_t Surface::Release() { return container_ ? container_->Release() : Object::Release(); }
+void Surface::Bind() {
+  if (container_)
+    container_->Bind();
+  else
+    Object::Bind();
+}
+void Surface::Unbind() {
+  if (container_)
+    container_->Unbind();
+  else
+    Object::Unbind();
+}
+
+std::uint8_t* Surface::memory() {
+  if (container_) return container_->LevelMemory(level_);
+  return memory_.empty() ? nullptr : memory_.data();
+}
+
+HRESULT_ Surface::GetDesc(D3DSURFACE_DESC* d) const {
+  if (!d) return D3DERR_INVALIDCALL;
+  d->Format = format_->d3d;
+  d->Type = D3DRTYPE_SURFACE;
+  d->Usage = usage_;
+  d->Pool = pool_;
+  d->MultiSampleType = samples_ > 1 ? static_cast<std::int32_t>(samples_) : 0;
+  d->MultiSampleQuality = 0;
+  d->Width = width_;
+  d->Height = height_;
+  return D3D_OK;
+}
+
+HRESULT_ Surface::LockRect(std::uint32_t* pitch, std::uint8_t** bits, const RECT_* rect, std::uint32_t flags,
+                           std::size_t* available) {
+  if (container_) return container_->LockRect(level_, pitch, bits, rect, flags, available);
+  if (!pitch || !bits || memory_.empty() || locked_) return D3DERR_INVALIDCALL;
+  RECT_ r = rect ? *rect : RECT_{0, 0, static_cast<std::int32_t>(width_), static_cast<std::int32_t>(height_)};
+  if (!RectInside(r, width_, height_) || !BlockAligned(*format_, r, width_, height_)) return D3DERR_INVALIDCALL;
+  const std::uint32_t p = RowPitch(*format_, width_);
+  const std::uint32_t row = format_->compressed ? static_cast<std::uint32_t>(r.top) / 4 : static_cast<std::uint32_t>(r.top);
+  const std::uint32_t col = format_->compressed ? static_cast<std::uint32_t>(r.left) / 4 : static_cast<std::uint32_t>(r.left);
+  *pitch = p;
+  *bits = memory_.data() + static_cast<std::size_t>(row) * p + static_cast<std::size_t>(col) * format_->bytesPerPixel;
+  if (available) *available = memory_.size() - static_cast<std::size_t>(*bits - memory_.data());
+  locked_ = true;
+  return D3D_OK;
+}
+
+HRESULT_ Surface::UnlockRect() {
+  if (container_) return container_->UnlockRect(level_);
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  return D3D_OK;
+}
+
+// ---------------------------------------------------------------- textures
+Texture::Texture(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t levels, std::uint32_t usage, std::int32_t pool)
+    : Resource(Kind::Texture, device), format_(format), width_(width), height_(height), usage_(usage), pool_(pool) {
+  const std::uint32_t full = MipCount(width, height);
+  glLevels_ = (levels == 0 || levels > full) ? full : levels;
+  levels_ = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : glLevels_;
+  if (usage & D3DUSAGE_AUTOGENMIPMAP) glLevels_ = full;
+}
+
+Texture::~Texture() {
+  surfaces_.clear();
+  if (name_) {
+    device_->MakeCurrent();
+    device_->ForgetTexture(name_);
+    glDeleteTextures(1, &name_);
+  }
+}
+
+bool Texture::Create() {
+  const bool renderTarget = (usage_ & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
+  if (!renderTarget) {
+    memory_.resize(levels_);
+    for (std::uint32_t l = 0; l < levels_; ++l)
+      memory_[l].assign(static_cast<std::size_t>(RowPitch(*format_, LevelWidth(l))) * RowCount(*format_, LevelHeight(l)), 0);
+  }
+  locks_.resize(levels_);
+  surfaces_.resize(levels_);
+  if (pool_ == D3DPOOL_SYSTEMMEM || pool_ == D3DPOOL_SCRATCH) return true;
+  device_->MakeCurrent();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenTextures(1, &name_);
+  device_->BindForUpload(GL_TEXTURE_2D, name_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (std::uint32_t l = 0; l < glLevels_; ++l) {
+    const auto w = static_cast<GLsizei>(LevelWidth(l)), h = static_cast<GLsizei>(LevelHeight(l));
+    const std::uint8_t* data = (l < memory_.size() && !memory_[l].empty()) ? memory_[l].data() : nullptr;
+    if (format_->compressed) {
+      std::vector<std::uint8_t> zero;
+      if (!data) {
+        zero.assign(static_cast<std::size_t>(RowPitch(*format_, LevelWidth(l))) * RowCount(*format_, LevelHeight(l)), 0);
+        data = zero.data();
+      }
+      glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), format_->internalFormat, w, h, 0,
+                             static_cast<GLsizei>(RowPitch(*format_, LevelWidth(l)) * RowCount(*format_, LevelHeight(l))),
+                             data);
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), static_cast<GLint>(format_->internalFormat), w, h, 0,
+                   format_->format, format_->type, data);
+    }
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(glLevels_ - 1));
+  SetSwizzle(GL_TEXTURE_2D, *format_);
+  return glGetError() == GL_NO_ERROR;
+}
+
+HRESULT_ Texture::GetLevelDesc(std::uint32_t level, D3DSURFACE_DESC* d) const {
+  if (!d || level >= levels_) return D3DERR_INVALIDCALL;
+  d->Format = format_->d3d;
+  d->Type = D3DRTYPE_SURFACE;
+  d->Usage = usage_;
+  d->Pool = pool_;
+  d->MultiSampleType = 0;
+  d->MultiSampleQuality = 0;
+  d->Width = LevelWidth(level);
+  d->Height = LevelHeight(level);
+  return D3D_OK;
+}
+
+HRESULT_ Texture::GetSurfaceLevel(std::uint32_t level, Handle* out) {
+  if (!out || level >= levels_) return D3DERR_INVALIDCALL;
+  if (!surfaces_[level]) surfaces_[level] = std::make_unique<Surface>(device_, this, level);
+  AddRef();
+  *out = ToHandle(surfaces_[level].get());
+  return D3D_OK;
+}
+
+void Texture::GenerateMipSubLevels() {
+  if (!name_ || glLevels_ < 2) return;
+  device_->MakeCurrent();
+  device_->BindForUpload(GL_TEXTURE_2D, name_);
+  glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+HRESULT_ Texture::LockRect(std::uint32_t level, std::uint32_t* pitch, std::uint8_t** bits, const RECT_* rect,
+                           std::uint32_t flags, std::size_t* available) {
+  if (!pitch || !bits || level >= levels_ || memory_.empty() || locks_[level].locked) return D3DERR_INVALIDCALL;
+  const std::uint32_t w = LevelWidth(level), h = LevelHeight(level);
+  RECT_ r = rect ? *rect : RECT_{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+  if (!RectInside(r, w, h) || !BlockAligned(*format_, r, w, h)) return D3DERR_INVALIDCALL;
+  const std::uint32_t p = RowPitch(*format_, w);
+  const std::uint32_t row = format_->compressed ? static_cast<std::uint32_t>(r.top) / 4 : static_cast<std::uint32_t>(r.top);
+  const std::uint32_t col = format_->compressed ? static_cast<std::uint32_t>(r.left) / 4 : static_cast<std::uint32_t>(r.left);
+  *pitch = p;
+  *bits = memory_[level].data() + static_cast<std::size_t>(row) * p + static_cast<std::size_t>(col) * format_->bytesPerPixel;
+  if (available) *available = memory_[level].size() - static_cast<std::size_t>(*bits - memory_[level].data());
+  locks_[level] = {true, (flags & D3DLOCK_READONLY) != 0, r};
+  return D3D_OK;
+}
+
+HRESULT_ Texture::UnlockRect(std::uint32_t level) {
+  if (level >= levels_ || !locks_[level].locked) return D3DERR_INVALIDCALL;
+  LockState lock = locks_[level];
+  locks_[level].locked = false;
+  if (lock.readOnly || !name_) return D3D_OK;
+  const RECT_& r = lock.rect;
+  if (r.right == r.left || r.bottom == r.top) return D3D_OK;
+  device_->MakeCurrent();
+  device_->BindForUpload(GL_TEXTURE_2D, name_);
+  const std::uint32_t w = LevelWidth(level), h = LevelHeight(level);
+  if (format_->compressed) {
+    glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w),
+                              static_cast<GLsizei>(h), format_->internalFormat,
+                              static_cast<GLsizei>(memory_[level].size()), memory_[level].data());
+  } else {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(w));
+    const std::size_t first = static_cast<std::size_t>(r.top) * RowPitch(*format_, w) +
+                              static_cast<std::size_t>(r.left) * format_->bytesPerPixel;
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                    format_->format, format_->type, memory_[level].data() + first);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+  if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && level == 0) glGenerateMipmap(GL_TEXTURE_2D);
+  return D3D_OK;
+}
+
+void Texture::UploadLevel(std::uint32_t level) {
+  if (!name_ || level >= memory_.size()) return;
+  RECT_ whole{0, 0, static_cast<std::int32_t>(LevelWidth(level)), static_cast<std::int32_t>(LevelHeight(level))};
+  locks_[level] = {true, false, whole};
+  UnlockRect(level);
+}
+
+// ---------------------------------------------------------------- volumes
+Volume::Volume(Device* device, VolumeTexture* container, std::uint32_t level)
+    : Resource(Kind::Volume, device), container_(container), level_(level) {
+  refs_ = 0;
+}
+std::uint32_t Volume::AddRef() { return container_->AddRef(); }
+std::uint32_t Volume::Release() { return container_->Release(); }
+void Volume::Bind() { container_->Bind(); }
+void Volume::Unbind() { container_->Unbind(); }
+HRESULT_ Volume::GetDesc(D3DVOLUME_DESC* d) const { return container_->GetLevelDesc(level_, d); }
+HRESULT_ Volume::LockBox(std::uint32_t* rowPitch, std::uint32_t* slicePitch, std::uint8_t** bits, const D3DBOX* box,
+                         std::uint32_t flags, std::size_t* available) {
+  return container_->LockBox(level_, rowPitch, slicePitch, bits, box, flags, available);
+}
+HRESULT_ Volume::UnlockBox() { return container_->UnlockBox(level_); }
+
+VolumeTexture::VolumeTexture(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
+                             std::uint32_t depth, std::uint32_t levels, std::uint32_t usage, std::int32_t pool)
+    : Resource(Kind::VolumeTexture, device),
+      format_(format),
+      width_(width),
+      height_(height),
+      depth_(depth),
+      usage_(usage),
+      pool_(pool) {
+  const std::uint32_t full = MipCount(width, height, depth);
+  levels_ = (levels == 0 || levels > full) ? full : levels;
+}
+
+VolumeTexture::~VolumeTexture() {
+  volumes_.clear();
+  if (name_) {
+    device_->MakeCurrent();
+    device_->ForgetTexture(name_);
+    glDeleteTextures(1, &name_);
+  }
+}
+
+bool VolumeTexture::Create() {
+  memory_.resize(levels_);
+  for (std::uint32_t l = 0; l < levels_; ++l)
+    memory_[l].assign(static_cast<std::size_t>(RowPitch(*format_, LevelWidth(l))) * LevelHeight(l) * LevelDepth(l), 0);
+  locks_.resize(levels_);
+  volumes_.resize(levels_);
+  if (pool_ == D3DPOOL_SYSTEMMEM || pool_ == D3DPOOL_SCRATCH) return true;
+  device_->MakeCurrent();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenTextures(1, &name_);
+  device_->BindForUpload(GL_TEXTURE_3D, name_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (std::uint32_t l = 0; l < levels_; ++l)
+    glTexImage3D(GL_TEXTURE_3D, static_cast<GLint>(l), static_cast<GLint>(format_->internalFormat),
+                 static_cast<GLsizei>(LevelWidth(l)), static_cast<GLsizei>(LevelHeight(l)),
+                 static_cast<GLsizei>(LevelDepth(l)), 0, format_->format, format_->type, memory_[l].data());
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_ - 1));
+  SetSwizzle(GL_TEXTURE_3D, *format_);
+  return glGetError() == GL_NO_ERROR;
+}
+
+HRESULT_ VolumeTexture::GetVolumeLevel(std::uint32_t level, Handle* out) {
+  if (!out || level >= levels_) return D3DERR_INVALIDCALL;
+  if (!volumes_[level]) volumes_[level] = std::make_unique<Volume>(device_, this, level);
+  AddRef();
+  *out = ToHandle(volumes_[level].get());
+  return D3D_OK;
+}
+
+void VolumeTexture::GenerateMipSubLevels() {
+  if (!name_ || levels_ < 2) return;
+  device_->MakeCurrent();
+  device_->BindForUpload(GL_TEXTURE_3D, name_);
+  glGenerateMipmap(GL_TEXTURE_3D);
+}
+
+HRESULT_ VolumeTexture::GetLevelDesc(std::uint32_t level, D3DVOLUME_DESC* d) const {
+  if (!d || level >= levels_) return D3DERR_INVALIDCALL;
+  d->Format = format_->d3d;
+  d->Type = D3DRTYPE_VOLUME;
+  d->Usage = usage_;
+  d->Pool = pool_;
+  d->Width = LevelWidth(level);
+  d->Height = LevelHeight(level);
+  d->Depth = LevelDepth(level);
+  return D3D_OK;
+}
+
+HRESULT_ VolumeTexture::LockBox(std::uint32_t level, std::uint32_t* rowPitch, std::uint32_t* slicePitch,
+                                std::uint8_t** bits, const D3DBOX* box, std::uint32_t flags,
+                                std::size_t* available) {
+  if (!rowPitch || !slicePitch || !bits || level >= levels_ || locks_[level].locked) return D3DERR_INVALIDCALL;
+  const std::uint32_t w = LevelWidth(level), h = LevelHeight(level), d = LevelDepth(level);
+  D3DBOX b = box ? *box : D3DBOX{0, 0, w, h, 0, d};
+  if (!BoxInside(b, w, h, d)) return D3DERR_INVALIDCALL;
+  const std::uint32_t rp = RowPitch(*format_, w), sp = rp * h;
+  *rowPitch = rp;
+  *slicePitch = sp;
+  *bits = memory_[level].data() + static_cast<std::size_t>(b.Front) * sp + static_cast<std::size_t>(b.Top) * rp +
+          static_cast<std::size_t>(b.Left) * format_->bytesPerPixel;
+  if (available) *available = memory_[level].size() - static_cast<std::size_t>(*bits - memory_[level].data());
+  locks_[level] = {true, (flags & D3DLOCK_READONLY) != 0, b};
+  return D3D_OK;
+}
+
+HRESULT_ VolumeTexture::UnlockBox(std::uint32_t level) {
+  if (level >= levels_ || !locks_[level].locked) return D3DERR_INVALIDCALL;
+  LockState lock = locks_[level];
+  locks_[level].locked = false;
+  if (lock.readOnly || !name_) return D3D_OK;
+  const D3DBOX& b = lock.box;
+  if (b.Left == b.Right || b.Top == b.Bottom || b.Front == b.Back) return D3D_OK;
+  device_->MakeCurrent();
+  device_->BindForUpload(GL_TEXTURE_3D, name_);
+  const std::uint32_t w = LevelWidth(level), h = LevelHeight(level);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(w));
+  glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, static_cast<GLint>(h));
+  const std::size_t rp = RowPitch(*format_, w);
+  const std::size_t first = b.Front * rp * h + b.Top * rp + static_cast<std::size_t>(b.Left) * format_->bytesPerPixel;
+  glTexSubImage3D(GL_TEXTURE_3D, static_cast<GLint>(level), static_cast<GLint>(b.Left), static_cast<GLint>(b.Top),
+                  static_cast<GLint>(b.Front), static_cast<GLsizei>(b.Right - b.Left),
+                  static_cast<GLsizei>(b.Bottom - b.Top), static_cast<GLsizei>(b.Back - b.Front), format_->format,
+                  format_->type, memory_[level].data() + first);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
+  return D3D_OK;
+}
+
+// ---------------------------------------------------------------- buffers
+Buffer::Buffer(Kind kind, Device* device, std::uint32_t length, std::uint32_t usage, std::int32_t pool)
+    : Resource(kind, device), length_(length), usage_(usage), pool_(pool) {}
+
+Buffer::~Buffer() {
+  if (name_) {
+    device_->MakeCurrent();
+    glDeleteBuffers(1, &name_);
+  }
+}
+
+bool Buffer::Create() {
+  memory_.assign(length_, 0);
+  if (pool_ == D3DPOOL_SYSTEMMEM || pool_ == D3DPOOL_SCRATCH) return true;
+  device_->MakeCurrent();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenBuffers(1, &name_);
+  // The copy-write target leaves the vertex array's element binding alone.
+  glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+  glBufferData(GL_COPY_WRITE_BUFFER, length_, memory_.data(),
+               (usage_ & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  return glGetError() == GL_NO_ERROR;
+}
+
+HRESULT_ Buffer::Lock(std::uint32_t offset, std::uint32_t size, std::uint8_t** bits, std::uint32_t flags) {
+  if (!bits || locked_ || offset > length_) return D3DERR_INVALIDCALL;
+  if (size == 0) size = length_ - offset;  // a zero size locks the whole buffer
+  if (size > length_ - offset) return D3DERR_INVALIDCALL;
+  *bits = memory_.data() + offset;
+  locked_ = true;
+  readOnly_ = (flags & D3DLOCK_READONLY) != 0;
+  lockOffset_ = offset;
+  lockSize_ = size;
+  return D3D_OK;
+}
+
+HRESULT_ Buffer::Unlock() {
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  if (readOnly_ || lockSize_ == 0) return D3D_OK;
+  ++version_;
+  if (!name_) return D3D_OK;
+  device_->MakeCurrent();
+  glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+  if (lockOffset_ == 0 && lockSize_ == length_)
+    glBufferData(GL_COPY_WRITE_BUFFER, length_, memory_.data(),
+                 (usage_ & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  else
+    glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, memory_.data() + lockOffset_);
+  return D3D_OK;
+}
+
+void IndexBuffer::IndexRange(std::uint32_t start, std::uint32_t count, std::uint32_t* lo, std::uint32_t* hi) {
+  for (const RangeMemo& m : memo_) {
+    if (m.version == version_ && m.start == start && m.count == count) {
+      *lo = m.lo;
+      *hi = m.hi;
+      return;
+    }
+  }
+  std::uint32_t a = 0xFFFFFFFFu, b = 0;
+  if (indexSize() == 2) {
+    const std::uint8_t* p = memory_.data() + static_cast<std::size_t>(start) * 2;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint16_t v;
+      std::memcpy(&v, p + i * 2u, 2);
+      a = std::min<std::uint32_t>(a, v);
+      b = std::max<std::uint32_t>(b, v);
+    }
+  } else {
+    const std::uint8_t* p = memory_.data() + static_cast<std::size_t>(start) * 4;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint32_t v;
+      std::memcpy(&v, p + static_cast<std::size_t>(i) * 4, 4);
+      a = std::min(a, v);
+      b = std::max(b, v);
+    }
+  }
+  if (count == 0) a = 0;
+  memo_[memoNext_] = {version_, start, count, a, b};
+  memoNext_ = (memoNext_ + 1) % 4;
+  *lo = a;
+  *hi = b;
+}
+
+// ---------------------------------------------------------------- shaders
+Shader::~Shader() {
+  device_->ForgetShader(this);
+  if (compiled_) {
+    device_->MakeCurrent();
+    glDeleteShader(compiled_);
+  }
+}
+
+namespace {
+
+bool RenameMain(std::string* s) {
+  const std::size_t p = s->find("void main(");
+  if (p == std::string::npos) return false;
+  s->replace(p, 9, "void q_main");
+  return true;
+}
+
+}  // namespace
+
+std::string PixelSourceWithAlphaTest(const std::string& glsl) {
+  std::string s = glsl;
+  if (s.find("q_oC0") == std::string::npos || !RenameMain(&s)) return glsl;
+  // Direct3D compares the 8-bit alpha with the 8-bit reference.
+  s +=
+      "\nuniform vec2 q_alphatest;\n"
+      "void main() {\n"
+      "  q_main();\n"
+      "  int f = int(q_alphatest.x);\n"
+      "  if (f != 8) {\n"
+      "    float a = floor(clamp(q_oC0.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+      "    float r = q_alphatest.y;\n"
+      "    bool pass = f == 2 ? a < r : f == 3 ? a == r : f == 4 ? a <= r : f == 5 ? a > r :\n"
+      "                f == 6 ? a != r : f == 7 ? a >= r : false;\n"
+      "    if (!pass) discard;\n"
+      "  }\n"
+      "}\n";
+  return s;
+}
+
+std::string VertexSourceWithClipPlanes(const std::string& glsl) {
+  std::string s = glsl;
+  if (s.find("q_posfix") == std::string::npos || s.find("q_zfix") == std::string::npos || !RenameMain(&s))
+    return glsl;
+  // The planes are given in Direct3D's clip space: undo the orientation and depth fix first.
+  s +=
+      "\nuniform vec4 q_clip[6];\n"
+      "out float gl_ClipDistance[6];\n"
+      "void main() {\n"
+      "  q_main();\n"
+      "  vec4 p = gl_Position;\n"
+      "  vec4 d = vec4(p.x - q_posfix.x * p.w, -(p.y - q_posfix.y * p.w), (p.z - q_zfix.y * p.w) / q_zfix.x, p.w);\n"
+      "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(d, q_clip[i]);\n"
+      "}\n";
+  return s;
+}
+
+GLuint CompileStage(GLenum stage, const std::string& source) {
+  GLuint s = glCreateShader(stage);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    glGetShaderInfoLog(s, sizeof(log) - 1, nullptr, log);
+    for (char& c : log)
+      if (c == '\n') c = ' ';
+    std::fprintf(stderr, "Quillon: OpenGL refused the %s program: %s\n",
+                 stage == GL_VERTEX_SHADER ? "vertex" : "pixel", log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace quillon::d3d

@@ -47,10 +47,11 @@ bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // Every file the image writer must produce, relative to the program folder.
 const char* const kFiles[] = {
-    "data/land.lemsa",   "data/ground.lemsa", "data/grass.lemsa",   "data/detail.lemsa",  "data/snow.lemsa",
-    "data/fog.lemsa",    "data/airport.lemsa", "data/tarm.lemsa",   "data/check.lemsa",   "data/checkT.lemsa",
-    "data/check2.lemsa", "data/sun.lemsa",    "data/Airplane/ap.lemsa", "data/ap.lemsa",  "data/map.lemsa",
-    "data/arrow.lemsa",  "data/console.lemsa", "data/hc.lemsa",     "data/pointer.lemsa"};
+    "data/land.lemsa",        "data/ground.lemsa", "data/grass.lemsa",   "data/detail.lemsa",
+    "data/snow.lemsa",        "data/fog.lemsa",    "data/airport.lemsa", "data/tarm.lemsa",
+    "data/check.lemsa",       "data/checkT.lemsa", "data/check2.lemsa",  "data/sun.lemsa",
+    "data/Airplane/ap.lemsa", "data/ap.lemsa",     "data/map.lemsa",     "data/arrow.lemsa",
+    "data/console.lemsa",     "data/hc.lemsa",     "data/pointer.lemsa"};
 
 // Writes the images twice into two fresh folders once for the whole suite.
 class ContentImages : public ::testing::Test {
@@ -98,15 +99,15 @@ struct SizeCase {
 
 TEST_F(ContentImages, EveryImageHasTheSizeItsLoaderNeeds) {
   const SizeCase cases[] = {
-      {"data/land.lemsa", 2048, 2048, true},  {"data/map.lemsa", 512, 512, false},
+      {"data/land.lemsa", 2048, 2048, true},   {"data/map.lemsa", 512, 512, false},
       {"data/console.lemsa", 512, 128, false}, {"data/hc.lemsa", 64, 64, true},
-      {"data/ground.lemsa", 0, 0, false},     {"data/grass.lemsa", 0, 0, false},
-      {"data/detail.lemsa", 0, 0, false},     {"data/snow.lemsa", 0, 0, false},
-      {"data/fog.lemsa", 0, 0, true},         {"data/airport.lemsa", 0, 0, false},
-      {"data/tarm.lemsa", 0, 0, false},       {"data/check.lemsa", 0, 0, true},
-      {"data/checkT.lemsa", 0, 0, true},      {"data/check2.lemsa", 0, 0, true},
-      {"data/sun.lemsa", 0, 0, false},        {"data/Airplane/ap.lemsa", 0, 0, true},
-      {"data/ap.lemsa", 0, 0, true},          {"data/arrow.lemsa", 0, 0, true},
+      {"data/ground.lemsa", 0, 0, false},      {"data/grass.lemsa", 0, 0, false},
+      {"data/detail.lemsa", 0, 0, false},      {"data/snow.lemsa", 0, 0, false},
+      {"data/fog.lemsa", 0, 0, true},          {"data/airport.lemsa", 0, 0, false},
+      {"data/tarm.lemsa", 0, 0, false},        {"data/check.lemsa", 0, 0, true},
+      {"data/checkT.lemsa", 0, 0, true},       {"data/check2.lemsa", 0, 0, true},
+      {"data/sun.lemsa", 0, 0, false},         {"data/Airplane/ap.lemsa", 0, 0, true},
+      {"data/ap.lemsa", 0, 0, true},           {"data/arrow.lemsa", 0, 0, true},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -134,7 +135,9 @@ TEST_F(ContentImages, PointerIsA24BitBmpWithTheMagentaKey) {
   const Decoded d = Decode(File("data/pointer.lemsa"));
   ASSERT_EQ(d.width, 32);
   ASSERT_EQ(d.height, 32);
-  auto magenta = [&](int x, int y) { return d.At(x, y, 0) == 255 && d.At(x, y, 1) == 0 && d.At(x, y, 2) == 255; };
+  auto magenta = [&](int x, int y) {
+    return d.At(x, y, 0) == 255 && d.At(x, y, 1) == 0 && d.At(x, y, 2) == 255;
+  };
   // The hot spot is the top-left pixel: it must be part of the arrow; the far corner is see-through.
   EXPECT_FALSE(magenta(0, 0));
   EXPECT_TRUE(magenta(31, 31));
@@ -188,7 +191,8 @@ TEST_F(ContentImages, ApronsBlendBackWithoutCliffs) {
       for (int x = f.x0 - 90; x <= f.x1 + 90; ++x) {
         // Water edges are the only sharp steps allowed (the lake shores slope into height 0).
         if (Alpha(x, z) == 0 || Alpha(x + 1, z) == 0 || Alpha(x, z + 1) == 0) continue;
-        steepest = std::max({steepest, std::abs(Alpha(x, z) - Alpha(x + 1, z)), std::abs(Alpha(x, z) - Alpha(x, z + 1))});
+        steepest = std::max(
+            {steepest, std::abs(Alpha(x, z) - Alpha(x + 1, z)), std::abs(Alpha(x, z) - Alpha(x, z + 1))});
       }
     EXPECT_LE(steepest, 5) << "airfield at column " << f.x0;
   }
@@ -205,7 +209,9 @@ struct SeamStats {
 SeamStats Seams(const Decoded& d, int channel, bool acrossColumns) {
   SeamStats s;
   const int n = acrossColumns ? d.width : d.height, m = acrossColumns ? d.height : d.width;
-  auto px = [&](int along, int i) { return acrossColumns ? d.At(along, i, channel) : d.At(i, along, channel); };
+  auto px = [&](int along, int i) {
+    return acrossColumns ? d.At(along, i, channel) : d.At(i, along, channel);
+  };
   double inner = 0;
   long innerCount = 0;
   for (int i = 0; i < m; ++i) {
@@ -271,7 +277,9 @@ TEST_F(ContentImages, MapShowsTheLandNorthUpWithBothRunways) {
     c = static_cast<int>(std::floor(x / 4)) & 511;
     r = static_cast<int>(std::floor(-z / 4)) & 511;
   };
-  auto bright = [&](int c, int r) { return map.At(c, r, 0) > 200 && map.At(c, r, 1) > 200 && map.At(c, r, 2) > 200; };
+  auto bright = [&](int c, int r) {
+    return map.At(c, r, 0) > 200 && map.At(c, r, 1) > 200 && map.At(c, r, 2) > 200;
+  };
   int c, r;
   for (const float x : {330.0f, 380.0f, 430.0f}) {
     texel(x, 999.5f, c, r);
@@ -312,11 +320,12 @@ TEST_F(ContentImages, MapShowsTheLandNorthUpWithBothRunways) {
 
 TEST_F(ContentImages, BillboardsAndCardsAreClearAtTheirCorners) {
   // Alpha-blended quads must not show their square.
-  for (const char* name : {"data/check.lemsa", "data/checkT.lemsa", "data/check2.lemsa", "data/arrow.lemsa",
-                           "data/hc.lemsa"}) {
+  for (const char* name :
+       {"data/check.lemsa", "data/checkT.lemsa", "data/check2.lemsa", "data/arrow.lemsa", "data/hc.lemsa"}) {
     const Decoded d = Decode(File(name));
     SCOPED_TRACE(name);
-    for (const auto& [x, y] : {std::pair{0, 0}, {d.width - 1, 0}, {0, d.height - 1}, {d.width - 1, d.height - 1}})
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {d.width - 1, 0}, {0, d.height - 1}, {d.width - 1, d.height - 1}})
       EXPECT_EQ(d.At(x, y, 3), 0) << x << ", " << y;
     // And something is drawn at all.
     int opaque = 0;

@@ -54,10 +54,12 @@ Color Fuselage(float x, float y) {
   col = Mix(col, kDarkGrey, Smoothstep(-0.84f, -0.88f, z));
   // Panel lines round the body, a seam along the side, rivet rows.
   float line = 0;
-  for (const float pz : {-0.84f, -0.55f, -0.3f, 0.08f, 0.56f, 0.74f}) line = std::max(line, Line(x - (pz + 1) * 256));
+  for (const float pz : {-0.84f, -0.55f, -0.3f, 0.08f, 0.56f, 0.74f})
+    line = std::max(line, Line(x - (pz + 1) * 256));
   line = std::max(line, Line(y - 160) * Smoothstep(-0.82f, -0.78f, z) * Smoothstep(0.58f, 0.54f, z));
   if (!(z >= 0.12f && z <= 0.56f && y < 50)) col = PanelLines(col, line);
-  const bool rivet = (static_cast<int>(x) % 8 == 4) && (std::fabs(y - 60) < 0.6f || std::fabs(y - 200) < 0.6f);
+  const bool rivet =
+      (static_cast<int>(x) % 8 == 4) && (std::fabs(y - 60) < 0.6f || std::fabs(y - 200) < 0.6f);
   if (rivet && z > -0.8f && z < 0.55f) col = Scale(col, 0.82f);
   return Weather(col, x, y, 401);
 }
@@ -73,7 +75,8 @@ Color Wing(float px, float py, bool upper) {
   float line = Line(py - hingeY, 0.7f);
   // Flap (inner) and aileron (outer) meet at a third of the span.
   line = std::max(line, Line((span - 0.36f) * 341.3f, 0.6f) * (py > hingeY ? 1.0f : 0.0f));
-  for (const float s : {0.12f, 0.24f, 0.48f}) line = std::max(line, Line((span - s) * 341, 0.5f) * (py < hingeY ? 0.6f : 0.0f));
+  for (const float s : {0.12f, 0.24f, 0.48f})
+    line = std::max(line, Line((span - s) * 341, 0.5f) * (py < hingeY ? 0.6f : 0.0f));
   line = std::max(line, Line(py - 30) * 0.5f);
   col = PanelLines(col, line);
   if (upper && span < 0.1f && py > 20 && py < 55) col = Mix(col, kDarkGrey, 0.6f);  // walkway by the root

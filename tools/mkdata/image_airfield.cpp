@@ -43,7 +43,8 @@ Canvas DrawRunwayTexture() {
     // Asphalt: patches of repair, grit, a paler band worn along the centre.
     Color col = Mix(asphalt, worn, Clamp01(0.5f + 1.8f * Fbm2(u, v, 2, 64, 4, 0.5f, 301)) * 0.5f);
     col = Mix(col, worn, Smoothstep(0.9f, 0.2f, std::fabs(across - 1.5f)) * 0.25f);
-    col = Scale(col, 0.93f + 0.14f * (Hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 302) - 0.5f) * 2);
+    col = Scale(col,
+                0.93f + 0.14f * (Hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 302) - 0.5f) * 2);
     // Tyre rubber in the touchdown zones, in streaks along the strip round the centre.
     const float streak = Clamp01(0.5f + 1.5f * Fbm2(u, v, 16, 64, 3, 0.5f, 303));
     const float zone = Smoothstep(3, 9, fromEnd) * Smoothstep(42, 20, fromEnd);
@@ -87,7 +88,8 @@ Canvas DrawRunwayTexture() {
       add(SdBox(across, phase, 1.5f, 0, 0.05f, 1.2f));
     }
     // Paint wears where the wheels run over it.
-    const float wear = Clamp01(0.8f + 0.5f * Fbm2(u, v, 8, 256, 3, 0.5f, 304)) * (1 - 0.45f * zone * track * streak);
+    const float wear =
+        Clamp01(0.8f + 0.5f * Fbm2(u, v, 8, 256, 3, 0.5f, 304)) * (1 - 0.45f * zone * track * streak);
     col = Mix(col, paint, Cover(sd, pixel) * wear);
     col.a = 1;
     return col;
@@ -124,8 +126,11 @@ Canvas DrawWaypointMarker() {
     const float a = kPi / 2 * k;
     const float dx = std::cos(a), dy = std::sin(a);
     const float tipR = 29, baseR = 40, half = 8;
-    const std::vector<float> tri = {64 + dx * tipR,  64 + dy * tipR, 64 + dx * baseR - dy * half,
-                                    64 + dy * baseR + dx * half, 64 + dx * baseR + dy * half,
+    const std::vector<float> tri = {64 + dx * tipR,
+                                    64 + dy * tipR,
+                                    64 + dx * baseR - dy * half,
+                                    64 + dy * baseR + dx * half,
+                                    64 + dx * baseR + dy * half,
                                     64 + dy * baseR - dx * half};
     c.FillShape([&](float x, float y) { return SdConvexPolygon(x, y, tri) - 2.2f; }, outline);
     c.FillShape([&](float x, float y) { return SdConvexPolygon(x, y, tri); }, gold);
@@ -170,12 +175,14 @@ Canvas DrawStopMarker() {
     Color colour;
   };
   const Layer layers[] = {
-      {[](float wx, float wy) { return SdBox(wx, wy, 0, -2.8f, 0.24f, 1.25f); }, Rgb(0.05f, 0.05f, 0.05f, 0.85f)},
+      {[](float wx, float wy) { return SdBox(wx, wy, 0, -2.8f, 0.24f, 1.25f); },
+       Rgb(0.05f, 0.05f, 0.05f, 0.85f)},
       {[](float wx, float wy) { return SdBox(wx, wy, 0, -2.8f, 0.15f, 1.2f); }, Rgb(0.78f, 0.79f, 0.82f)},
       {[&](float wx, float wy) { return SdConvexPolygon(wx, wy, outer); }, Rgb(0.08f, 0.0f, 0.0f, 0.85f)},
       {[&](float wx, float wy) { return SdConvexPolygon(wx, wy, white); }, Rgb(0.97f, 0.97f, 0.97f)},
       {[&](float wx, float wy) { return SdConvexPolygon(wx, wy, red); }, Rgb(0.86f, 0.07f, 0.06f)},
-      {[](float wx, float wy) { return SdRoundBox(wx, wy, 0, 0.9f, 1.55f, 0.36f, 0.12f); }, Rgb(0.98f, 0.98f, 0.98f)},
+      {[](float wx, float wy) { return SdRoundBox(wx, wy, 0, 0.9f, 1.55f, 0.36f, 0.12f); },
+       Rgb(0.98f, 0.98f, 0.98f)},
   };
   for (const Layer& layer : layers)
     c.FillShape(

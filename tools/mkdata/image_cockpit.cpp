@@ -36,15 +36,19 @@ Canvas DrawBarSprite() {
 
 Canvas DrawConsolePanel() {
   Canvas c(512, 128, Rgb(0, 0, 0, 1));
-  const Color frame = Rgb(0.26f, 0.33f, 0.40f),
-              tick = Rgb(0.45f, 0.52f, 0.58f), index = Rgb(1.0f, 0.75f, 0.2f), trackFill = Rgb(0.035f, 0.045f, 0.06f);
+  const Color frame = Rgb(0.26f, 0.33f, 0.40f), tick = Rgb(0.45f, 0.52f, 0.58f),
+              index = Rgb(1.0f, 0.75f, 0.2f), trackFill = Rgb(0.035f, 0.045f, 0.06f);
   // A faint glass panel behind the bars and dials.
-  c.FillShape([](float x, float y) { return SdRoundBox(x, y, 302, 64, 208, 62, 12); }, Rgb(0.04f, 0.05f, 0.065f));
+  c.FillShape([](float x, float y) { return SdRoundBox(x, y, 302, 64, 208, 62, 12); },
+              Rgb(0.04f, 0.05f, 0.065f));
 
   // Bar tracks: the bars grow from their left end, so the tracks start exactly there.
-  const float trackCentre = (kBarLeft + kBarMaxRight) / 2 + 1, trackHalf = (kBarMaxRight - kBarLeft) / 2 + 2.5f;
+  const float trackCentre = (kBarLeft + kBarMaxRight) / 2 + 1,
+              trackHalf = (kBarMaxRight - kBarLeft) / 2 + 2.5f;
   for (const float cy : {kThrustY, kSpeedY}) {
-    auto box = [=](float x, float y) { return SdBox(x, y, trackCentre, cy, trackHalf, kBarHalfHeight + 1.5f); };
+    auto box = [=](float x, float y) {
+      return SdBox(x, y, trackCentre, cy, trackHalf, kBarHalfHeight + 1.5f);
+    };
     c.FillShape(box, trackFill);
     c.FillShape([&](float x, float y) { return std::fabs(box(x, y)) - 0.5f; }, frame);
   }
@@ -52,7 +56,8 @@ Canvas DrawConsolePanel() {
   for (int k = 0; k <= 15; ++k) {
     const float tx = kBarLeft + 25 * k;
     const float half = k % 4 == 0 ? 2.5f : 1.2f;
-    c.FillShape([&](float x, float y) { return SdBox(x, y, tx, (kThrustY + kSpeedY) / 2, 0.5f, half); }, tick);
+    c.FillShape([&](float x, float y) { return SdBox(x, y, tx, (kThrustY + kSpeedY) / 2, 0.5f, half); },
+                tick);
   }
   // Thrust icon: a small fan of blades in a ring.
   {
@@ -60,8 +65,11 @@ Canvas DrawConsolePanel() {
     c.FillShape([&](float x, float y) { return SdRing(x, y, cx, cy, 6.5f, 0.8f); }, tick);
     for (int k = 0; k < 5; ++k) {
       const float a = 2 * kPi * k / 5;
-      c.FillShape([&](float x, float y) { return SdSegment(x, y, cx, cy, cx + 5 * std::cos(a), cy + 5 * std::sin(a)) - 0.9f; },
-                  tick);
+      c.FillShape(
+          [&](float x, float y) {
+            return SdSegment(x, y, cx, cy, cx + 5 * std::cos(a), cy + 5 * std::sin(a)) - 0.9f;
+          },
+          tick);
     }
   }
   // Speed icon: two chevrons pointing the way the bar grows.
@@ -69,7 +77,9 @@ Canvas DrawConsolePanel() {
     const float cy = kSpeedY;
     c.FillShape(
         [&](float x, float y) {
-          return std::min(SdSegment(x, y, ox - 3, cy - 5, ox + 3, cy), SdSegment(x, y, ox + 3, cy, ox - 3, cy + 5)) - 1.0f;
+          return std::min(SdSegment(x, y, ox - 3, cy - 5, ox + 3, cy),
+                          SdSegment(x, y, ox + 3, cy, ox - 3, cy + 5)) -
+                 1.0f;
         },
         tick);
   }
@@ -77,17 +87,21 @@ Canvas DrawConsolePanel() {
   // Dial bezels round the two cards, with fixed index marks the cards turn against.
   for (const float dx : {kLeftDialX, kRightDialX}) {
     const float dy = kDialY;
-    c.FillShape([&](float x, float y) { return SdRing(x, y, dx, dy, kDialRadius + 1.6f, 1.8f); }, Rgb(0.22f, 0.26f, 0.30f));
+    c.FillShape([&](float x, float y) { return SdRing(x, y, dx, dy, kDialRadius + 1.6f, 1.8f); },
+                Rgb(0.22f, 0.26f, 0.30f));
     for (int k = 0; k < 12; ++k) {
       const float a = kPi / 6 * k;
       const float sx = std::sin(a), sy = -std::cos(a);
       const float r0 = kDialRadius + 0.8f, r1 = kDialRadius + (k % 3 == 0 ? 3.2f : 2.4f);
-      c.FillShape([&](float x, float y) { return SdSegment(x, y, dx + sx * r0, dy + sy * r0, dx + sx * r1, dy + sy * r1) - 0.6f; },
-                  tick);
+      c.FillShape(
+          [&](float x, float y) {
+            return SdSegment(x, y, dx + sx * r0, dy + sy * r0, dx + sx * r1, dy + sy * r1) - 0.6f;
+          },
+          tick);
     }
     // The index at the top, a small triangle pointing at the card.
-    const std::vector<float> tri = {dx, dy - kDialRadius - 0.5f, dx - 3.5f, dy - kDialRadius - 4.5f, dx + 3.5f,
-                                    dy - kDialRadius - 4.5f};
+    const std::vector<float> tri = {dx,        dy - kDialRadius - 0.5f, dx - 3.5f, dy - kDialRadius - 4.5f,
+                                    dx + 3.5f, dy - kDialRadius - 4.5f};
     c.FillShape([&](float x, float y) { return SdConvexPolygon(x, y, tri); }, index);
     // Level marks at nine and three o'clock.
     c.FillShape([&](float x, float y) { return SdBox(x, y, dx - kDialRadius - 4, dy, 3, 0.9f); }, index);
@@ -102,8 +116,9 @@ Canvas DrawConsolePanel() {
 Canvas DrawDialCard() {
   Canvas c(64, 64);
   const float cx = 32, cy = 32, r = 31;
-  const Color skyTop = Rgb(0.16f, 0.42f, 0.82f), skyLow = Rgb(0.42f, 0.66f, 0.95f), groundHigh = Rgb(0.62f, 0.42f, 0.20f),
-              groundLow = Rgb(0.40f, 0.25f, 0.10f), white = Rgb(1, 1, 1), dark = Rgb(0.05f, 0.06f, 0.08f);
+  const Color skyTop = Rgb(0.16f, 0.42f, 0.82f), skyLow = Rgb(0.42f, 0.66f, 0.95f),
+              groundHigh = Rgb(0.62f, 0.42f, 0.20f), groundLow = Rgb(0.40f, 0.25f, 0.10f),
+              white = Rgb(1, 1, 1), dark = Rgb(0.05f, 0.06f, 0.08f);
   // Sky above the horizon, ground below, both shaded toward the rim.
   c.Fill([&](float x, float y) {
     const float t = (y - cy) / r;
@@ -124,8 +139,13 @@ Canvas DrawDialCard() {
   for (const float deg : {-60.0f, -30.0f, 30.0f, 60.0f}) {
     const float a = deg * kPi / 180;
     const float sx = std::sin(a), sy = -std::cos(a);
-    c.FillShape([&](float x, float y) { return SdSegment(x, y, cx + sx * (r - 6), cy + sy * (r - 6), cx + sx * (r - 1.5f), cy + sy * (r - 1.5f)) - 0.7f; },
-                white);
+    c.FillShape(
+        [&](float x, float y) {
+          return SdSegment(x, y, cx + sx * (r - 6), cy + sy * (r - 6), cx + sx * (r - 1.5f),
+                           cy + sy * (r - 1.5f)) -
+                 0.7f;
+        },
+        white);
   }
   const std::vector<float> tri = {cx, cy - r + 1.5f, cx - 4, cy - r + 8, cx + 4, cy - r + 8};
   c.FillShape([&](float x, float y) { return SdConvexPolygon(x, y, tri); }, Rgb(1.0f, 0.82f, 0.25f));
@@ -139,7 +159,9 @@ Canvas DrawArrow() {
   // An arrowhead with a notched tail, tip at the top.
   const std::vector<float> left = {32, 4, 32, 42, 9, 56};
   const std::vector<float> right = {32, 4, 55, 56, 32, 42};
-  auto shape = [&](float x, float y) { return std::min(SdConvexPolygon(x, y, left), SdConvexPolygon(x, y, right)); };
+  auto shape = [&](float x, float y) {
+    return std::min(SdConvexPolygon(x, y, left), SdConvexPolygon(x, y, right));
+  };
   c.FillShape([&](float x, float y) { return shape(x, y) - 3.0f; }, Rgb(0.05f, 0.04f, 0.02f, 0.9f));
   c.FillShape(shape, Rgb(1.0f, 0.84f, 0.22f));
   // A lighter left half gives it a bevelled look.
@@ -152,7 +174,9 @@ std::vector<uint8_t> DrawPointerRgb() {
   // A classic pointer with its hot spot at the top-left pixel: black outline, white fill.
   const std::vector<float> head = {0.5f, 0.5f, 0.5f, 22.0f, 15.5f, 15.5f};
   const std::vector<float> tail = {6.0f, 15.0f, 10.0f, 13.0f, 15.0f, 24.0f, 11.0f, 26.0f};
-  auto sd = [&](float x, float y) { return std::min(SdConvexPolygon(x, y, head), SdConvexPolygon(x, y, tail)); };
+  auto sd = [&](float x, float y) {
+    return std::min(SdConvexPolygon(x, y, head), SdConvexPolygon(x, y, tail));
+  };
   std::vector<uint8_t> rgb(kS * kS * 3);
   for (int y = 0; y < kS; ++y)
     for (int x = 0; x < kS; ++x) {

@@ -53,9 +53,7 @@ std::vector<uint8_t> Canvas::ToRgba8() const {
   return out;
 }
 
-float SdCircle(float x, float y, float cx, float cy, float r) {
-  return std::hypot(x - cx, y - cy) - r;
-}
+float SdCircle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
 
 float SdBox(float x, float y, float cx, float cy, float hw, float hh) {
   const float dx = std::fabs(x - cx) - hw, dy = std::fabs(y - cy) - hh;
@@ -115,12 +113,10 @@ namespace {
 
 // Sixteen unit gradient directions, spelled out so the noise does not depend on the maths library.
 constexpr float kGradients[16][2] = {
-    {1.0f, 0.0f},         {0.9238795f, 0.3826834f},  {0.7071068f, 0.7071068f},
-    {0.3826834f, 0.9238795f},  {0.0f, 1.0f},         {-0.3826834f, 0.9238795f},
-    {-0.7071068f, 0.7071068f}, {-0.9238795f, 0.3826834f}, {-1.0f, 0.0f},
-    {-0.9238795f, -0.3826834f}, {-0.7071068f, -0.7071068f}, {-0.3826834f, -0.9238795f},
-    {0.0f, -1.0f},        {0.3826834f, -0.9238795f}, {0.7071068f, -0.7071068f},
-    {0.9238795f, -0.3826834f}};
+    {1.0f, 0.0f},  {0.9238795f, 0.3826834f},   {0.7071068f, 0.7071068f},   {0.3826834f, 0.9238795f},
+    {0.0f, 1.0f},  {-0.3826834f, 0.9238795f},  {-0.7071068f, 0.7071068f},  {-0.9238795f, 0.3826834f},
+    {-1.0f, 0.0f}, {-0.9238795f, -0.3826834f}, {-0.7071068f, -0.7071068f}, {-0.3826834f, -0.9238795f},
+    {0.0f, -1.0f}, {0.3826834f, -0.9238795f},  {0.7071068f, -0.7071068f},  {0.9238795f, -0.3826834f}};
 
 inline int Wrap(int i, int period) {
   const int m = i % period;
@@ -151,8 +147,7 @@ float PeriodicNoise(float x, float y, int periodX, int periodY, uint32_t seed) {
   return 1.41f * Mix(Mix(n00, n10, u), Mix(n01, n11, u), v);
 }
 
-float Fbm2(float u, float v, int basePeriodU, int basePeriodV, int octaves, float gain,
-           uint32_t seed) {
+float Fbm2(float u, float v, int basePeriodU, int basePeriodV, int octaves, float gain, uint32_t seed) {
   float sum = 0, norm = 0, amp = 1;
   int pu = basePeriodU, pv = basePeriodV;
   for (int k = 0; k < octaves; ++k) {
@@ -223,8 +218,7 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
 
 }  // namespace
 
-void WritePng(const std::filesystem::path& path, int width, int height, int channels,
-              const uint8_t* pixels) {
+void WritePng(const std::filesystem::path& path, int width, int height, int channels, const uint8_t* pixels) {
   try {
     WriteFile(path, EncodePng(width, height, channels, pixels));
   } catch (const std::exception& e) {

@@ -81,8 +81,7 @@ float Fbm2(float u, float v, int basePeriodU, int basePeriodV, int octaves, floa
 float Ridged(float u, float v, int basePeriod, int octaves, float gain, uint32_t seed);
 
 // Encoders. Both write through a temporary buffer and name the file in the exception they throw.
-void WritePng(const std::filesystem::path& path, int width, int height, int channels,
-              const uint8_t* pixels);
+void WritePng(const std::filesystem::path& path, int width, int height, int channels, const uint8_t* pixels);
 void WritePng(const std::filesystem::path& path, const Canvas& canvas);
 // 24-bit bottom-up BMP from top-first RGB rows.
 void WriteBmp24(const std::filesystem::path& path, int width, int height, const uint8_t* rgb);

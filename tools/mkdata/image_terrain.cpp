@@ -36,7 +36,8 @@ Canvas DrawGroundTexture() {
     col = Mix(col, dark, Smoothstep(0.55f, 0.9f, crack) * 0.7f);
     // Pebbles and grit.
     const float pebble = Fbm(u, v, 48, 2, 0.5f, 206);
-    col = Scale(col, 0.95f + 0.12f * Smoothstep(0.1f, 0.45f, pebble) - 0.1f * Smoothstep(-0.1f, -0.4f, pebble));
+    col =
+        Scale(col, 0.95f + 0.12f * Smoothstep(0.1f, 0.45f, pebble) - 0.1f * Smoothstep(-0.1f, -0.4f, pebble));
     col = Scale(col, 1 + 0.12f * Grain(x, y, kSurface, 207));
     col.a = 1;
     return col;
@@ -88,7 +89,8 @@ Canvas DrawSnowTexture() {
     const float ripple = Fbm2(u, v + 0.05f * Fbm(u, v, 8, 3, 0.5f, 232), 6, 24, 3, 0.6f, 233);
     col = Scale(col, 0.975f + 0.05f * ripple);
     // Sparkle of single crystals.
-    if (Hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 234) > 0.996f) col = Mix(col, Rgb(1, 1, 1), 0.8f);
+    if (Hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 234) > 0.996f)
+      col = Mix(col, Rgb(1, 1, 1), 0.8f);
     col.a = 1;
     return col;
   });
@@ -134,7 +136,8 @@ Canvas DrawSun() {
   c.Fill([&](float x, float y) {
     const float r = std::hypot(x - 64, y - 64) / 64;  // 1 at the edge of the square
     const float core = Smoothstep(0.085f, 0.06f, r);
-    const float glow = 0.55f * std::exp(-(r / 0.16f) * (r / 0.16f)) + 0.22f * std::exp(-(r / 0.42f) * (r / 0.42f));
+    const float glow =
+        0.55f * std::exp(-(r / 0.16f) * (r / 0.16f)) + 0.22f * std::exp(-(r / 0.42f) * (r / 0.42f));
     // Everything falls to exact black well inside the square, so no edge shows on the sky.
     const float fade = Smoothstep(0.95f, 0.7f, r);
     const Color warm = Rgb(1.0f, 0.86f, 0.62f);

@@ -102,11 +102,8 @@ float NaturalHeight(float x, float z) {
   }
 
   // Lakes: two near home, one in the main valley inside the range, two among the hills.
-  static const Lake kLakes[] = {{575, 880, 46},
-                                {225, 1180, 32},
-                                {1185, ValleyLine(1185 / kSize), 58},
-                                {1840, 690, 62},
-                                {880, 420, 80}};
+  static const Lake kLakes[] = {
+      {575, 880, 46}, {225, 1180, 32}, {1185, ValleyLine(1185 / kSize), 58}, {1840, 690, 62}, {880, 420, 80}};
   for (const Lake& lake : kLakes) {
     const float dx = WrapDelta(x - lake.x), dz = WrapDelta(z - lake.z);
     const float d0 = std::sqrt(dx * dx + dz * dz) / lake.radius;
@@ -165,8 +162,9 @@ Land GenerateLand() {
       land.rawHeight[i] = h;
       flat[i] = onFlat;
       // The flats carry exactly the runway's alpha; nothing else is dithered or offset.
-      const int q = exactAlpha >= 0 ? exactAlpha
-                                    : static_cast<int>(std::lround(std::clamp(h, 0.0f, 50.0f) / kUnitsPerAlpha));
+      const int q = exactAlpha >= 0
+                        ? exactAlpha
+                        : static_cast<int>(std::lround(std::clamp(h, 0.0f, 50.0f) / kUnitsPerAlpha));
       alpha[i] = static_cast<uint8_t>(std::clamp(q, 0, 255));
     }
   });

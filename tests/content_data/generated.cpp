@@ -27,9 +27,11 @@ std::filesystem::path MakeTempDir(const std::string& tag) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("korvel_content_" + tag + "_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
+  // The list exists before the exit handler is registered, so it is still alive when that runs.
+  std::vector<std::filesystem::path>& made = MadeDirs();
   static std::once_flag registered;
   std::call_once(registered, [] { std::atexit(RemoveMadeDirs); });
-  MadeDirs().push_back(dir);
+  made.push_back(dir);
   std::filesystem::create_directories(dir / "data" / "Airplane");
   std::filesystem::create_directories(dir / "data" / "Sound");
   return dir;

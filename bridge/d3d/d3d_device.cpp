@@ -832,7 +832,11 @@ HRESULT_ Device::SetDepthStencilSurface(Surface* s) {
 
 HRESULT_ Device::GetRenderTargetData(Surface* src, Surface* dst) {
   if (!src || !dst || !src->isRenderTarget() || dst->isRenderTarget() || dst->isDepthStencil()) return D3DERR_INVALIDCALL;
-  if (src->width() != dst->width() || src->height() != dst->height() || src->format() != dst->format())
+  // Formats of one memory layout (X8R8G8B8 and A8R8G8B8) copy into each other.
+  const FormatInfo* sf = src->format();
+  const FormatInfo* df = dst->format();
+  if (src->width() != dst->width() || src->height() != dst->height() ||
+      (sf != df && (sf->format != df->format || sf->type != df->type || sf->bytesPerPixel != df->bytesPerPixel)))
     return D3DERR_INVALIDCALL;
   std::uint8_t* memory = dst->memory();
   if (!memory || src->format()->compressed) return D3DERR_INVALIDCALL;
@@ -950,7 +954,10 @@ HRESULT_ Device::SetRenderState(std::int32_t state, std::uint32_t value) {
       dirty_ |= kDirtyStencil;
       break;
     case D3DRS_DEPTHBIAS: case D3DRS_SLOPESCALEDEPTHBIAS: dirty_ |= kDirtyBias; break;
-    case D3DRS_CLIPPLANEENABLE: dirty_ |= kDirtyClip; break;
+    case D3DRS_CLIPPLANEENABLE:
+      dirty_ |= kDirtyClip;
+      ++clipStamp_;
+      break;
     case D3DRS_MULTISAMPLEANTIALIAS: dirty_ |= kDirtyMultisample; break;
     default: break;  // kept only, or read at draw time (the alpha test)
   }
@@ -1333,7 +1340,15 @@ void Device::UploadUniforms(LinkedProgram& p) {
     }
   }
   if (p.clip >= 0 && p.seenClip != clipStamp_) {
-    glUniform4fv(p.clip, kClipPlanes, clipPlanes_[0]);
+    // A disabled plane goes over as w >= 0, which keeps every vertex in front of the eye: some
+    // implementations clip with every distance the program writes, enabled or not.
+    float planes[kClipPlanes][4];
+    const std::uint32_t enabled = rs_[D3DRS_CLIPPLANEENABLE];
+    for (int i = 0; i < kClipPlanes; ++i) {
+      static const float keep[4] = {0, 0, 0, 1};
+      std::memcpy(planes[i], (enabled >> i) & 1 ? clipPlanes_[i] : keep, sizeof(planes[i]));
+    }
+    glUniform4fv(p.clip, kClipPlanes, planes[0]);
     p.seenClip = clipStamp_;
   }
 }

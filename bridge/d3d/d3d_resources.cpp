@@ -546,7 +546,7 @@ namespace {
 bool RenameMain(std::string* s) {
   const std::size_t p = s->find("void main(");
   if (p == std::string::npos) return false;
-  s->replace(p, 9, "void q_main");
+  s->replace(p, 9, "void q_entry");
   return true;
 }
 
@@ -559,7 +559,7 @@ std::string PixelSourceWithAlphaTest(const std::string& glsl) {
   s +=
       "\nuniform vec2 q_alphatest;\n"
       "void main() {\n"
-      "  q_main();\n"
+      "  q_entry();\n"
       "  int f = int(q_alphatest.x);\n"
       "  if (f != 8) {\n"
       "    float a = floor(clamp(q_oC0.a, 0.0, 1.0) * 255.0 + 0.5);\n"
@@ -581,7 +581,7 @@ std::string VertexSourceWithClipPlanes(const std::string& glsl) {
       "\nuniform vec4 q_clip[6];\n"
       "out float gl_ClipDistance[6];\n"
       "void main() {\n"
-      "  q_main();\n"
+      "  q_entry();\n"
       "  vec4 p = gl_Position;\n"
       "  vec4 d = vec4(p.x - q_posfix.x * p.w, -(p.y - q_posfix.y * p.w), (p.z - q_zfix.y * p.w) / q_zfix.x, p.w);\n"
       "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(d, q_clip[i]);\n"

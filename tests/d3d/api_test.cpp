@@ -1,0 +1,1 @@
+#include "d3d/d3d_fixture.h"

@@ -1,6 +1,6 @@
-// Recognising an image file by its first bytes and decoding it into RGBA pictures. DDS and RLE BMP
-// go to our own readers, everything else to stb_image, whose header reader runs first so that the
-// size is refused before any texel memory is taken.
+// Recognising an image file by its first bytes and decoding it into RGBA pictures. DDS, RLE BMP
+// and Radiance HDR go to our own readers, everything else to stb_image, whose header reader runs
+// first so that the size is refused before any texel memory is taken.
 #include <stb_image.h>
 
 #include <algorithm>
@@ -136,6 +136,7 @@ HRESULT_ DecodeStb(std::span<const std::uint8_t> f, DecodedImage& image) {
 HRESULT_ ReadImageInfo(std::span<const std::uint8_t> file, FileInfo& info) {
   if (IsDds(file)) return ReadDdsInfo(file, info);
   if (IsRleBmp(file)) return ReadRleBmpInfo(file, info);
+  if (IsHdr(file)) return ReadHdrInfo(file, info);
   StbHeader h;
   if (HRESULT_ hr = ReadStbHeader(file, h); hr < 0) return hr;
   FillStbInfo(file, h, info);
@@ -146,6 +147,7 @@ HRESULT_ DecodeImage(std::span<const std::uint8_t> file, DecodedImage& image) {
   image = {};
   if (IsDds(file)) return DecodeDds(file, image);
   if (IsRleBmp(file)) return DecodeRleBmp(file, image);
+  if (IsHdr(file)) return DecodeHdr(file, image);
   return DecodeStb(file, image);
 }
 

@@ -1,5 +1,5 @@
-// The readers of our own, for what stb_image does not read: DDS (uncompressed and DXT1/3/5 with
-// their mip levels) and run-length encoded BMP.
+// The readers of our own, for what stb_image does not read or does not read safely: DDS
+// (uncompressed and DXT1/3/5 with their mip levels), run-length encoded BMP and Radiance HDR.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,11 @@ HRESULT_ DecodeDds(std::span<const std::uint8_t> file, DecodedImage& image);
 bool IsRleBmp(std::span<const std::uint8_t> file);
 HRESULT_ ReadRleBmpInfo(std::span<const std::uint8_t> file, FileInfo& info);
 HRESULT_ DecodeRleBmp(std::span<const std::uint8_t> file, DecodedImage& image);
+
+// Radiance HDR (RGBE, flat or run-length encoded rows).
+bool IsHdr(std::span<const std::uint8_t> file);
+HRESULT_ ReadHdrInfo(std::span<const std::uint8_t> file, FileInfo& info);
+HRESULT_ DecodeHdr(std::span<const std::uint8_t> file, DecodedImage& image);
 
 // Block decoders, one 4 x 4 block into 16 RGBA texels.
 void DecodeDxt1Block(const std::uint8_t* block, std::uint8_t rgba[64]);

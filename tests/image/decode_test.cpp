@@ -179,3 +179,50 @@ TEST(DecodesDdsMipLevels, TheEncodersChainIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 4 x 2 BI_RLE4 file by hand (ImageMagick writes 8-bit runs only): the bottom row is a run of
+// indices 1, 2, 1, 2; the top row is the literal 3, 4, 5, 6.
+imagetest::Bytes Rle4File() {
+  imagetest::Bytes b;
+  b.text("BM").u32(0).u32(0).u32(14 + 40 + 64);
+  b.u32(40).u32(4).u32(2).u16(1).u16(4).u32(2).u32(0).u32(0).u32(0).u32(16).u32(0);
+  for (unsigned i = 0; i < 16; ++i) b.u8(i * 30 % 256).u8(i * 20).u8(i * 10).u8(0);  // B, G, R, 0
+  b.u8(4).u8(0x12).u8(0).u8(0);                     // run, end of line
+  b.u8(0).u8(4).u8(0x34).u8(0x56).u8(0).u8(1);      // literal, end of bitmap
+  return b;
+}
+
+TEST(DecodesRleBmp, FourBitRunsAndLiterals) {
+  qi::DecodedImage image;
+  ASSERT_EQ(qi::DecodeImage(Rle4File().data, image), D3D_OK);
+  const qi::Picture& p = image.levels[0];
+  ASSERT_EQ(p.width, 4u);
+  ASSERT_EQ(p.height, 2u);
+  const unsigned topRow[4] = {3, 4, 5, 6}, bottomRow[4] = {1, 2, 1, 2};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(p.Bytes()[x * 4], topRow[x] * 10) << x;           // red
+    EXPECT_EQ(p.Bytes()[x * 4 + 1], topRow[x] * 20) << x;       // green
+    EXPECT_EQ(p.Bytes()[(4 + x) * 4], bottomRow[x] * 10) << x;
+    EXPECT_EQ(p.Bytes()[(4 + x) * 4 + 3], 255);
+  }
+  EXPECT_EQ(image.info.image.ImageFileFormat, D3DXIFF_BMP);
+}
+
+TEST(DecodesRleBmp, DeltasSkipTexelsThatKeepEntryZero) {
+  imagetest::Bytes b;
+  b.text("BM").u32(0).u32(0).u32(14 + 40 + 8);
+  b.u32(40).u32(3).u32(2).u16(1).u16(8).u32(1).u32(0).u32(0).u32(0).u32(2).u32(0);
+  b.u32(0x00112233).u32(0x00AABBCC);
+  b.u8(0).u8(2).u8(2).u8(1);  // move 2 right, 1 up: to the last texel of the top row
+  b.u8(1).u8(1).u8(0).u8(1);  // one texel of entry 1, end of bitmap
+  qi::DecodedImage image;
+  ASSERT_EQ(qi::DecodeImage(b.data, image), D3D_OK);
+  const std::uint8_t* t = image.levels[0].Bytes();
+  EXPECT_EQ(t[2 * 4], 0xAA);  // top row, x = 2: entry 1 (red 0xAA)
+  EXPECT_EQ(t[0], 0x11);      // everything else entry 0
+  EXPECT_EQ(t[5 * 4], 0x11);
+}
+
+}  // namespace

@@ -49,6 +49,7 @@ bool ShowMainWindow() {
 
 void DoEvents() {
   if (!window) return;
+  ApplyDeferredKeyReleases();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

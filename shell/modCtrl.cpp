@@ -10,17 +10,46 @@
 
 float ElevatorSign = -1.0f;
 
+namespace {
+
+std::uint64_t steps_run = 0;
+std::uint64_t pressed_at_step[256] = {};
+bool release_waiting[256] = {};
+
+}  // namespace
+
+
 void ClearKeys() {
   std::memset(KeyState, 0, sizeof KeyState);
+  std::memset(release_waiting, 0, sizeof release_waiting);
   ElevatorSign = -1.0f;
 }
 
 void KeyDown(int key) {
-  if (key >= 0 && key < 256) KeyState[key] = -1;
+  if (key < 0 || key >= 256) return;
+  KeyState[key] = -1;
+  pressed_at_step[key] = steps_run;
+  release_waiting[key] = false;
 }
 
 void KeyUp(int key) {
-  if (key >= 0 && key < 256) KeyState[key] = 0;
+  if (key < 0 || key >= 256) return;
+  if (KeyState[key] && pressed_at_step[key] == steps_run) {
+    release_waiting[key] = true;
+    return;
+  }
+  KeyState[key] = 0;
+}
+
+void NoteSimulationStep() { ++steps_run; }
+
+void ApplyDeferredKeyReleases() {
+  for (int key = 0; key < 256; ++key) {
+    if (release_waiting[key] && pressed_at_step[key] != steps_run) {
+      KeyState[key] = 0;
+      release_waiting[key] = false;
+    }
+  }
 }
 
 namespace {

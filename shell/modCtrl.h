@@ -25,6 +25,12 @@ void ApplyControlsTo(Receiver& r);
 void KeyDown(int virtualKey);
 void KeyUp(int virtualKey);
 
+// A key pressed and released again before any simulation step ran (a quick tap while a frame is
+// slow) would never be seen: its release waits until one step has run. The main loop reports each
+// step, and the window applies the waiting releases before it takes new events.
+void NoteSimulationStep();
+void ApplyDeferredKeyReleases();
+
 // The Windows virtual-key code of an SDL key, or -1 for keys without one.
 int VirtualKeyFromSdl(std::int32_t sdlKeycode);
 

@@ -222,6 +222,7 @@ int RunSteps() {
   }
   return RunStepsAt(GetTime(), [] {
     LessonStep();
+    NoteSimulationStep();
     DoEvents();
   });
 }

@@ -124,3 +124,49 @@ TEST(KeyMapping, OutOfRangeCodesAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tap shorter than a frame: down and up arrive in the same batch of events.
+TEST(QuickTaps, ReleaseBeforeAnyStepWaitsForOneStep) {
+  ClearKeys();
+  KeyDown(vk::Return);
+  KeyUp(vk::Return);
+  EXPECT_TRUE(KeyState[vk::Return]);  // still down for the step to see
+  ApplyDeferredKeyReleases();
+  EXPECT_TRUE(KeyState[vk::Return]);  // no step has run yet
+  NoteSimulationStep();
+  ApplyDeferredKeyReleases();
+  EXPECT_FALSE(KeyState[vk::Return]);
+}
+
+TEST(QuickTaps, HeldKeyReleasedAfterAStepGoesAtOnce) {
+  ClearKeys();
+  KeyDown(vk::Left);
+  NoteSimulationStep();
+  KeyUp(vk::Left);
+  EXPECT_FALSE(KeyState[vk::Left]);
+}
+
+TEST(QuickTaps, PressAgainCancelsAWaitingRelease) {
+  ClearKeys();
+  KeyDown(vk::Up);
+  KeyUp(vk::Up);
+  KeyDown(vk::Up);  // pressed again (held, or the keyboard's repeat)
+  NoteSimulationStep();
+  ApplyDeferredKeyReleases();
+  EXPECT_TRUE(KeyState[vk::Up]);
+}
+
+TEST(QuickTaps, ClearKeysForgetsWaitingReleases) {
+  ClearKeys();
+  KeyDown(vk::Home);
+  KeyUp(vk::Home);
+  ClearKeys();
+  KeyDown(vk::Home);
+  NoteSimulationStep();
+  ApplyDeferredKeyReleases();
+  EXPECT_TRUE(KeyState[vk::Home]);
+}
+
+}  // namespace

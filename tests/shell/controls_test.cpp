@@ -28,6 +28,7 @@ Calls Step(std::initializer_list<int> keysDown) {
   for (int k : keysDown) KeyDown(k);
   Recorder r;
   ApplyControlsTo(r);
+  NoteSimulationStep();
   return r.calls;
 }
 

@@ -48,10 +48,8 @@ TEST(Program, ClosingTheWindowShutsDownInOrder) {
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
   Pause(2);
-  e2e::Run("xdotool search --name Korvel windowclose 2>/dev/null; true");
-  const int status = run.WaitForExit(30);
-  if (status == -1) GTEST_SKIP() << "the display offers no way to close the window";
-  EXPECT_EQ(status, 0) << run.Stderr();
+  ASSERT_TRUE(run.RequestClose());
+  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
   EXPECT_TRUE(fs::exists(run.Folder() / "ps.cfg"));
 }
 
@@ -67,7 +65,7 @@ TEST(Program, SecondCopyShowsTheMessageAndTheFirstKeepsRunning) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("status=1"), std::string::npos) << out;
-  Pause(1);
+  Pause(3);
   EXPECT_TRUE(run.Running()) << run.Stderr();
   run.Key("Escape");
   EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();

@@ -1,5 +1,6 @@
 #include "program_runner.h"
 
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,5 +163,27 @@ long ProgramRun::ResidentKiB() const {
 }
 
 void ProgramRun::Screenshot(const fs::path& png) const { Run("import -window root '" + png.string() + "' 2>/dev/null"); }
+
+}  // namespace e2e
+
+namespace e2e {
+
+bool ProgramRun::RequestClose() const {
+  if (window_.empty()) return false;
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  const Window w = static_cast<Window>(std::stoul(window_));
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  const Status ok = XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+  XCloseDisplay(d);
+  return ok != 0;
+}
 
 }  // namespace e2e

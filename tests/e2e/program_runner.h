@@ -33,6 +33,8 @@ class ProgramRun {
   // Resident memory of the running program in KiB (0 when it is not running).
   long ResidentKiB() const;
   void Screenshot(const std::filesystem::path& png) const;
+  // Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
+  bool RequestClose() const;
 
  private:
   std::filesystem::path folder_;

@@ -95,6 +95,20 @@ void FillStbInfo(std::span<const std::uint8_t> f, const StbHeader& h, FileInfo& 
   else info.image.Format = D3DFMT_A8R8G8B8;
 }
 
+// Grey, grey and alpha, RGB or RGBA samples to RGBA. Grey stands for all three colours; a missing
+// alpha is opaque.
+template <class Sample, class Out, class Scale>
+void ExpandToRgba(const Sample* in, int channels, std::size_t texels, Out* out, Out opaque, Scale scale) {
+  for (std::size_t i = 0; i < texels; ++i, in += channels, out += 4) {
+    switch (channels) {
+      case 1: out[0] = out[1] = out[2] = scale(in[0]), out[3] = opaque; break;
+      case 2: out[0] = out[1] = out[2] = scale(in[0]), out[3] = scale(in[1]); break;
+      case 3: out[0] = scale(in[0]), out[1] = scale(in[1]), out[2] = scale(in[2]), out[3] = opaque; break;
+      default: out[0] = scale(in[0]), out[1] = scale(in[1]), out[2] = scale(in[2]), out[3] = scale(in[3]); break;
+    }
+  }
+}
+
 HRESULT_ DecodeStb(std::span<const std::uint8_t> f, DecodedImage& image) {
   StbHeader h;
   if (HRESULT_ hr = ReadStbHeader(f, h); hr < 0) return hr;
@@ -102,29 +116,29 @@ HRESULT_ DecodeStb(std::span<const std::uint8_t> f, DecodedImage& image) {
   const auto* data = reinterpret_cast<const stbi_uc*>(f.data());
   const int len = static_cast<int>(f.size());
   int w = 0, hgt = 0, channels = 0;
-  Picture p;
-  if (h.isHdr) {
-    float* texels = stbi_loadf_from_memory(data, len, &w, &hgt, &channels, 4);
-    if (!texels) return D3DXERR_INVALIDDATA;
-    p.isFloat = true;
-    p.texels = Buffer::Adopt(texels, std::size_t(w) * hgt * 16);
-  } else if (h.is16) {
-    stbi_us* texels = stbi_load_16_from_memory(data, len, &w, &hgt, &channels, 4);
-    if (!texels) return D3DXERR_INVALIDDATA;
-    Buffer owner = Buffer::Adopt(texels, std::size_t(w) * hgt * 8);
-    if (!AllocatePicture(p, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(hgt), true))
-      return E_OUTOFMEMORY_;
-    float* out = p.Floats();
-    for (std::size_t i = 0, n = std::size_t(w) * hgt * 4; i < n; ++i) out[i] = texels[i] / 65535.0f;
-  } else {
-    stbi_uc* texels = stbi_load_from_memory(data, len, &w, &hgt, &channels, 4);
-    if (!texels) return D3DXERR_INVALIDDATA;
-    p.texels = Buffer::Adopt(texels, std::size_t(w) * hgt * 4);
-  }
+  // Samples come in the file's own channel count: stb_image's own channel conversion of 16-bit
+  // PNM data gets the buffer size wrong, so the expansion to RGBA is done here.
+  const bool wide = h.is16 && image.info.image.ImageFileFormat == D3DXIFF_PNG;
+  void* samples = wide ? static_cast<void*>(stbi_load_16_from_memory(data, len, &w, &hgt, &channels, 0))
+                       : static_cast<void*>(stbi_load_from_memory(data, len, &w, &hgt, &channels, 0));
+  if (!samples) return D3DXERR_INVALIDDATA;
+  Buffer owner = Buffer::Adopt(samples, 0);
   // The decoder's own size must be the one the header promised (it is what was checked).
-  if (w != h.width || hgt != h.height) return D3DXERR_INVALIDDATA;
-  p.width = static_cast<std::uint32_t>(w);
-  p.height = static_cast<std::uint32_t>(hgt);
+  if (w != h.width || hgt != h.height || channels < 1 || channels > 4) return D3DXERR_INVALIDDATA;
+  const std::size_t texels = std::size_t(w) * hgt;
+  Picture p;
+  if (wide) {
+    if (!AllocatePicture(p, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(hgt), true)) return E_OUTOFMEMORY_;
+    ExpandToRgba(static_cast<const stbi_us*>(samples), channels, texels, p.Floats(), 1.0f,
+                 [](stbi_us v) { return static_cast<float>(v) / 65535.0f; });
+  } else if (channels == 4) {
+    p.width = static_cast<std::uint32_t>(w), p.height = static_cast<std::uint32_t>(hgt);
+    p.texels = Buffer::Adopt(owner.Release(), texels * 4);  // already RGBA: taken over as it is
+  } else {
+    if (!AllocatePicture(p, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(hgt), false)) return E_OUTOFMEMORY_;
+    ExpandToRgba(static_cast<const stbi_uc*>(samples), channels, texels, p.Bytes(), std::uint8_t{255},
+                 [](stbi_uc v) { return v; });
+  }
   image.info.hasAlpha = channels == 2 || channels == 4;
   image.levels.clear();
   image.levels.push_back(std::move(p));

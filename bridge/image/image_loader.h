@@ -42,6 +42,11 @@ class Buffer {
   const std::uint8_t* data() const { return data_.get(); }
   std::size_t size() const { return size_; }
   explicit operator bool() const { return data_ != nullptr; }
+  // Gives the memory up to the caller (who frees it with free).
+  void* Release() {
+    size_ = 0;
+    return data_.release();
+  }
 
  private:
   struct Free {

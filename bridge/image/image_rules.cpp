@@ -70,13 +70,16 @@ bool Nearest(const Picture& src, std::uint32_t w, std::uint32_t h, Picture& dst)
 bool Resample(const Picture& src, std::uint32_t w, std::uint32_t h, const Filter& f, Picture& dst) {
   if (!AllocatePicture(dst, w, h, src.isFloat)) return false;
   // LINEAR and TRIANGLE: a tent that widens with the reduction, so every source texel counts;
-  // BOX: area averaging, which is the 2 x 2 mean when a level halves.
+  // BOX: area averaging, which is the 2 x 2 mean when a level halves. The four channels are
+  // filtered each on its own, as D3DX does: alpha is often data (the land's heights, fog
+  // amounts), not coverage to weight the colours by.
   const stbir_filter kernel = f.kind == D3DX_FILTER_BOX ? STBIR_FILTER_BOX : STBIR_FILTER_TRIANGLE;
   const stbir_edge edgeU = f.mirrorU ? STBIR_EDGE_REFLECT : STBIR_EDGE_CLAMP;
   const stbir_edge edgeV = f.mirrorV ? STBIR_EDGE_REFLECT : STBIR_EDGE_CLAMP;
   const int ok = stbir_resize(src.Bytes(), static_cast<int>(src.width), static_cast<int>(src.height), 0,
                               dst.Bytes(), static_cast<int>(w), static_cast<int>(h), 0,
-                              src.isFloat ? STBIR_TYPE_FLOAT : STBIR_TYPE_UINT8, 4, 3, 0, edgeU, edgeV,
+                              src.isFloat ? STBIR_TYPE_FLOAT : STBIR_TYPE_UINT8, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
+                              edgeU, edgeV,
                               kernel, kernel, STBIR_COLORSPACE_LINEAR, nullptr);
   return ok != 0;
 }

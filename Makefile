@@ -1,12 +1,14 @@
 # make run    builds the simulator (optimised) and starts it
 # make test   builds everything and runs the test suite
 # make bench  builds and runs the benchmarks
-# make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS
+# make asan   builds the tests and fuzz targets with the sanitizers (clang) and runs the tests
+# make fuzz   builds the same tree and runs every fuzz target for FUZZ_SECONDS
+# make ci     all of it, as CI runs it
 BUILD ?= build
 FUZZ_SECONDS ?= 300
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test bench fuzz asan clean
+.PHONY: all deps build run test bench fuzz asan asan-build ci clean
 
 all: build
 
@@ -28,15 +30,38 @@ test: build
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)
 
-asan: deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON
-	cmake --build build-asan
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 scripts/run-tests.sh build-asan
+# One sanitized tree serves both: the whole test suite and the fuzz targets, all built with clang's
+# AddressSanitizer and UndefinedBehaviorSanitizer and with libFuzzer's coverage (harmless for the
+# tests). Benchmarks are left out of it. Mesa keeps allocations to the end, so the tests run
+# without leak checks; the fuzzers keep theirs.
+ASAN_BUILD ?= build-asan
+ASAN_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON -DKORVEL_FUZZ=ON \
+	-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+	-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
 
-fuzz: deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_FUZZ=ON
-	cmake --build build-fuzz
-	scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+$(ASAN_BUILD)/build.ninja:
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(ASAN_BUILD) -G Ninja $(ASAN_FLAGS) $(CMAKE_FLAGS)
+
+asan-build: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD)
+
+# The soak flights run fewer steps under the sanitizers (KORVEL_SOAK_STEPS), the program soak a
+# shorter time (KORVEL_SOAK_SECONDS).
+asan: asan-build
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	KORVEL_SOAK_STEPS=$${KORVEL_SOAK_STEPS:-92160} KORVEL_SOAK_SECONDS=$${KORVEL_SOAK_SECONDS:-60} \
+	KORVEL_BADFILES_KINDS=$${KORVEL_BADFILES_KINDS:-garbage} \
+	scripts/run-tests.sh $(ASAN_BUILD)
+
+fuzz: asan-build
+	scripts/run-fuzzers.sh $(ASAN_BUILD) $(FUZZ_SECONDS)
+
+# What CI runs: the Release build and its tests, then the sanitized build, its tests and every
+# fuzz target over its seeds and for a minute more.
+ci:
+	$(MAKE) test
+	$(MAKE) asan
+	$(MAKE) fuzz FUZZ_SECONDS=$${CI_FUZZ_SECONDS:-60}
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,0 +1,117 @@
+// A scripted pilot: once per simulation step it looks at the aircraft and the current checkpoint and
+// presses or releases keys, the way a player at the keyboard would. It never writes to the aircraft
+// or to the lessons; everything it does goes through KeyState.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "quillon_types.h"
+
+namespace pilot {
+
+// A runway as the pilot knows it from the map: its centre line from one end to the other and its
+// height. Positions may be given in any copy of the repeating world.
+struct Runway {
+  D3DXVECTOR3 from;  // one end of the centre line (y = surface height)
+  D3DXVECTOR3 to;    // the other end
+};
+
+// The two runways of the shipped world.
+Runway HomeRunway();
+Runway SecondRunway();
+
+class Autopilot {
+ public:
+  Autopilot();
+
+  // Reads the aircraft and the lesson state and sets the keys for the next LessonStep.
+  void Control();
+
+  // Free flight: land on this runway and stop, instead of following checkpoints.
+  void SetDestination(const Runway& runway);
+
+  // What the pilot is doing now, for failure messages.
+  std::string Describe() const;
+
+  // Steps spent on the ground rolling out after the last landing (0 while flying).
+  bool OnGround() const { return onGround_; }
+
+ private:
+  enum class Phase : std::uint8_t {
+    Menu,       // a panel is shown: press Enter
+    TakeOff,    // engine start and take-off roll
+    Cruise,     // flying toward the current target
+    Approach,   // established on a runway's extended centre line
+    Flare,      // the last metre above the runway
+    Rollout,    // on the ground, engine off, waiting to stop
+    TouchClimb  // climbing back to the raised point after a touch
+  };
+
+  struct Target {
+    std::int32_t kind = 0;
+    D3DXVECTOR3 position{};
+    bool valid = false;
+  };
+
+  Target CurrentTarget() const;
+  void ResetFlight();
+  void Fly(const Target& target);
+  void FlyTakeOff();
+  void FlyToPoint(const D3DXVECTOR3& point, bool exactHeight);
+  void FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool touchAndGo, const D3DXVECTOR3& touchPoint);
+  void FlyTouchClimb(const D3DXVECTOR3& raised);
+
+  // Control laws: the wanted vertical speed and track, turned into surface deflections.
+  void HoldVerticalSpeed(double wantedVs, double maxPitch = 0.35);
+  void HoldTrack(double wantedTrack, double maxBank);
+  void HoldBank(double wantedBank);
+  void HoldPitch(double wantedPitch);
+  void HoldSpeed(double wantedSpeed);
+  void SetFlaps(double wanted);
+  void SetEngine(std::int32_t mode);
+  void SetElevator(double wanted);
+  void SetAileron(double wanted);
+
+  // The lowest height above which the path ahead is clear, looking `distance` units along the
+  // track (and a little to each side).
+  double SafeHeight(double distance, double margin) const;
+  // The runway whose strip holds the point (in any copy of the world), if any.
+  bool RunwayAt(const D3DXVECTOR3& point, Runway* out) const;
+
+  Phase phase_ = Phase::Menu;
+  std::int32_t lastLesson_ = -1;
+  std::int32_t lastCheckpoint_ = -1;
+  std::int32_t lastKind_ = -1;
+  std::int64_t step_ = 0;
+  double climbIntegral_ = 0.0;
+  double turnRateWanted_ = 0.0;  // set by HoldTrack for HoldPitch, radians per step
+ public:
+  double turnGain_ = 0.5;
+  double maxBank_ = 1.0;
+  double TouchSpeed = 0.046;
+  double LoopGain = 0.05;
+  double LoopRate = 0.0045;
+ private:
+  double lastPitch_ = 0.0;
+  double lastBank_ = 0.0;
+  bool onGround_ = true;
+  bool haveDestination_ = false;
+  Runway destination_{};
+  // Approach state: which way along the runway, and whether a go-around is in progress.
+  bool approachSet_ = false;
+  double approachDir_ = 0.0;  // +1 from `from` toward `to`, -1 the other way
+  bool aimChosen_ = false;
+  double aimT_ = 0.0;  // touchdown point, distance from the threshold
+  double loopDirX_ = 0.0, loopDirZ_ = 1.0;
+  D3DXVECTOR3 loopRight_{1, 0, 0};
+  std::int32_t goAroundSteps_ = 0;
+  bool extending_ = false;
+  bool lineSet_ = false;
+  double lineBearing_ = 0.0;
+  std::int32_t touchSteps_ = 0;
+  D3DXVECTOR3 touchStart_{};
+  std::string note_;
+};
+
+}  // namespace pilot

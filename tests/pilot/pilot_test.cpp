@@ -1,0 +1,276 @@
+// The scripted pilot flies the lessons the way a player does, through the keys only, and lands at
+// the second airport; nothing is drawn.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "aircraft/cAP.h"
+#include "device/bridge.h"
+#include "lessons/modLessons.h"
+#include "pilot/autopilot.h"
+#include "shell/frame_state.h"
+#include "shell/modCtrl.h"
+#include "shell/modMain.h"
+#include "shell/modUtil.h"
+#include "shell/paths.h"
+#include "sound/modDS.h"
+#include "world/cLandScape.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float Runway1Height = 2.5490196f;  // alpha 13
+constexpr float Runway2Height = 5.0980392f;  // alpha 26
+constexpr int StepsPerSecond = 256;
+
+int crush_cues = 0;
+void CountCrashes(Cue cue, std::int32_t, std::int32_t) {
+  if (cue == Cue::Crush) ++crush_cues;
+}
+
+bool success_panel_shown = false;
+void WatchPanels(const std::string& title, const std::vector<std::string>&, const std::string&) {
+  if (title == SuccessTitle) success_panel_shown = true;
+}
+
+// The shipped land's alpha channel, decoded once.
+const std::vector<std::uint8_t>& ShippedLandAlpha() {
+  static const std::vector<std::uint8_t> alpha = [] {
+    std::vector<std::uint8_t> a;
+    const std::string path = std::string(KORVEL_PROGRAM_DIR) + "/data/land.lemsa";
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (pixels && w == cLandScape::Size && h == cLandScape::Size) {
+      a.resize(static_cast<std::size_t>(w) * h);
+      for (std::size_t i = 0; i < a.size(); ++i) a[i] = pixels[i * 4 + 3];
+    }
+    stbi_image_free(pixels);
+    return a;
+  }();
+  return alpha;
+}
+
+// A simple world for the fixture pack: flat plains at the home runway's height, a raised plateau
+// around the second airport with a gentle ramp, and one round hill west of home.
+void FixtureLand() {
+  std::vector<float> h(static_cast<std::size_t>(cLandScape::Size) * cLandScape::Size, Runway1Height);
+  for (int z = 0; z < cLandScape::Size; ++z) {
+    for (int x = 0; x < cLandScape::Size; ++x) {
+      float v = Runway1Height;
+      // Plateau around texel columns 126..129, z 976..1104, ramping down over 60 units.
+      const float dx = std::max(0.0f, std::fabs(x - 127.5f) - 30.0f);
+      const float dz = std::max(0.0f, std::fabs(z - 1040.0f) - 100.0f);
+      const float d = std::sqrt(dx * dx + dz * dz);
+      if (d < 60.0f) v = Runway2Height - (Runway2Height - Runway1Height) * (d / 60.0f);
+      // A hill of height 20 centred at (240, 1300).
+      const float hx = x - 240.0f, hz = z - 1300.0f;
+      const float r = std::sqrt(hx * hx + hz * hz);
+      if (r < 60.0f) v = std::max(v, Runway1Height + 20.0f * 0.5f * (1.0f + std::cos(3.14159265f * r / 60.0f)));
+      h[static_cast<std::size_t>(x) + static_cast<std::size_t>(z) * cLandScape::Size] = v;
+    }
+  }
+  Land().FillHeights(h);
+}
+
+class ScriptedPilot : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ql::SetLibraryPath(QUILLON_LIBRARY); }
+
+  void SetUp() override {
+    char pattern[] = "/tmp/korvel-pilot-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    SetProgramFolder(folder_);
+    char program[] = "Korvel";
+    char* argv[] = {program, nullptr};
+    SetCommandLine(1, argv);
+    AirportPos1 = D3DXVECTOR3{380.0f, 2.54902f, 1000.0f};
+    AirportPos2 = D3DXVECTOR3{-1920.0f, 5.098f, 1040.0f};
+    SeedRandom(1234.0f);
+    InitClock();
+    CreateAP(cAP::Graphics::None);
+    crush_cues = 0;
+    success_panel_shown = false;
+    SetCueObserver(&CountCrashes);
+    SetPanelObserver(&WatchPanels);
+  }
+  void TearDown() override {
+    SetCueObserver(nullptr);
+    SetPanelObserver(nullptr);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  bool UseShippedLand() {
+    const std::vector<std::uint8_t>& alpha = ShippedLandAlpha();
+    if (alpha.empty()) return false;
+    Land().FillHeightsFromAlpha(alpha.data());
+    return true;
+  }
+
+  bool LoadPack(const fs::path& pack) {
+    std::error_code ec;
+    fs::copy_file(pack, folder_ / "lemsa.nls", fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    return LoadMissionPack();
+  }
+
+  void WritePack(const std::string& text) {
+    std::ofstream f(folder_ / "lemsa.nls", std::ios::binary);
+    f << text;
+  }
+
+  struct LessonTime {
+    std::string title;
+    std::int64_t steps;
+  };
+
+  // Starts as the program does (Flight, then Esc opens the welcome panel) and flies until the
+  // success panel is shown. Each lesson may take at most maxSteps steps of flight.
+  std::vector<LessonTime> FlyAllLessons(std::int64_t maxSteps) {
+    std::vector<LessonTime> times;
+    pilot::Autopilot pilot;
+    ClearKeys();
+    LessonIndex = 0;
+    SetLessonMode(Flight);
+    KeyState[vk::Escape] = -1;
+    std::int32_t lesson = -1;
+    std::int64_t steps = 0, total = 0;
+    const std::int64_t limit = maxSteps * (LessonCount + 1) + 10000;
+    // PILOT_TRACE=n prints the pilot's view every n steps, for tuning by hand.
+    const char* traceEnv = std::getenv("PILOT_TRACE");
+    const std::int64_t trace = traceEnv ? std::atoll(traceEnv) : 0;
+    while (total < limit) {
+      pilot.Control();
+      LessonStep();
+      ++total;
+      if (trace > 0 && total % trace == 0) std::printf("%s\n", pilot.Describe().c_str());
+      if (trace < 0) {
+        // Closest approaches to the current checkpoint, to see how it was missed.
+        D3DXVECTOR3 c;
+        static double last = 1e9, before = 1e9;
+        if (LessonMode == Flight && GetCheckpoint(&c)) {
+          const D3DXVECTOR3 p = AP().position;
+          const double d = std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z));
+          if (last < before && last < d && last < 20)
+            std::printf("closest %.2f (dy %.2f) at lesson %d checkpoint %d: %s\n", last, p.y - c.y, LessonIndex,
+                        CheckpointIndex, pilot.Describe().c_str());
+          before = last;
+          last = d;
+        }
+      }
+      if (LessonMode == Flight) {
+        if (LessonIndex != lesson) {
+          lesson = LessonIndex;
+          steps = 0;
+        }
+        ++steps;
+      } else if (lesson >= 0 && LessonIndex != lesson) {
+        // A lesson was completed in the step just run.
+        times.push_back({Lessons[static_cast<std::size_t>(lesson)].title, steps});
+        std::printf("[ lesson %d ] \"%s\": %.1f s simulated (%lld steps)\n", lesson,
+                    Lessons[static_cast<std::size_t>(lesson)].title.c_str(), steps / double(StepsPerSecond),
+                    static_cast<long long>(steps));
+        lesson = -1;
+      }
+      if (AP().crashed || crush_cues > 0) {
+        ADD_FAILURE() << "crash in lesson " << LessonIndex << " checkpoint " << CheckpointIndex << ": "
+                      << pilot.Describe();
+        return times;
+      }
+      if (LessonMode == Flight && steps > maxSteps) {
+        ADD_FAILURE() << "lesson " << LessonIndex << " \"" << Lessons[static_cast<std::size_t>(LessonIndex)].title
+                      << "\" not completed in " << maxSteps / StepsPerSecond << " s: checkpoint " << CheckpointIndex
+                      << ": " << pilot.Describe();
+        return times;
+      }
+      if (LessonMode == Briefing && LessonIndex == LessonCount) break;  // the success panel
+    }
+    return times;
+  }
+
+  fs::path folder_;
+};
+
+// Checks what every full run must show: all lessons in order, the success panel, no crash.
+void ExpectCompleted(const std::vector<std::string>& titles, std::size_t flown) {
+  EXPECT_EQ(flown, titles.size());
+  EXPECT_EQ(LessonIndex, LessonCount);
+  EXPECT_EQ(LessonMode, Briefing);
+  EXPECT_TRUE(success_panel_shown);
+  EXPECT_EQ(crush_cues, 0);
+  EXPECT_FALSE(AP().crashed);
+}
+
+TEST_F(ScriptedPilot, FliesEveryLessonOfTheShippedPack) {
+  ASSERT_TRUE(UseShippedLand()) << "the shipped land " KORVEL_PROGRAM_DIR "/data/land.lemsa cannot be read";
+  const fs::path pack = fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls";
+  ASSERT_TRUE(fs::exists(pack)) << "the shipped mission pack " << pack << " is missing";
+  ASSERT_TRUE(LoadPack(pack)) << "the shipped mission pack does not load";
+  ASSERT_GE(LessonCount, 1);
+  std::vector<std::string> titles;
+  for (const Lesson& l : Lessons) titles.push_back(l.title);
+  const auto times = FlyAllLessons(600 * StepsPerSecond);
+  ExpectCompleted(titles, times.size());
+}
+
+TEST_F(ScriptedPilot, FlysTheFixturePack) {
+  FixtureLand();
+  // The kinds of lessons the shipped pack has: take-off and climb, straight waypoints, turns, a
+  // touch-and-go, landing and stopping, a cross-country flight ending with a stop.
+  WritePack(
+      "#start\r\nWelcome\r\n#\r\n#success\r\nDone\r\n#\r\n#postfix1 Enter\r\n#postfix2 Enter\r\n"
+      "#lesson Take-off\r\n#addt 0,0,0,0\r\n#text\r\nTake off and climb.\r\n#\r\n"
+      "#lesson Straight\r\n#addt 1,320,6,999.5\r\n#addt 1,240,9,999.5\r\n#addt 1,150,9,999.5\r\n#text\r\nFly straight.\r\n#\r\n"
+      "#lesson Turns\r\n#addt 1,300,8,1000\r\n#addt 1,200,10,1080\r\n#addt 1,260,10,1180\r\n#addt 1,380,8,1120\r\n"
+      "#text\r\nTurn.\r\n#\r\n"
+      "#lesson Touch\r\n#addt 1,250,8,1000\r\n#addt 3,380,0,999.5\r\n#text\r\nTouch and go.\r\n#\r\n"
+      "#lesson Land\r\n#addt 1,250,8,1000\r\n#addt 2,380,0,1000\r\n#text\r\nLand and stop.\r\n#\r\n"
+      "#lesson Away\r\n#addt 1,250,10,1020\r\n#addt 2,128,0,1040\r\n#text\r\nTo the second airport.\r\n#\r\n");
+  ASSERT_TRUE(LoadMissionPack());
+  ASSERT_EQ(LessonCount, 6);
+  std::vector<std::string> titles;
+  for (const Lesson& l : Lessons) titles.push_back(l.title);
+  const auto times = FlyAllLessons(300 * StepsPerSecond);
+  ExpectCompleted(titles, times.size());
+}
+
+}  // namespace
+
+namespace {
+TEST_F(ScriptedPilot, DISABLED_Experiment) {
+  FixtureLand();
+  WritePack(
+      "#start\r\nWelcome\r\n#\r\n#success\r\nDone\r\n#\r\n#postfix1 Enter\r\n#postfix2 Enter\r\n"
+      "#lesson Turn\r\n#addt 1,150,10,999.5\r\n#addt 1,300,10,999.5\r\n#text\r\nx\r\n#\r\n");
+  ASSERT_TRUE(LoadMissionPack());
+  pilot::Autopilot pilot;
+  if (getenv("GAIN")) pilot.turnGain_ = atof(getenv("GAIN"));
+  if (getenv("BANK")) pilot.maxBank_ = atof(getenv("BANK"));
+  ClearKeys();
+  SetLessonMode(Flight);
+  KeyState[vk::Escape] = -1;
+  double minX = 1e9, maxX = -1e9, minZ = 1e9, maxZ = -1e9;
+  int turning = 0;
+  for (int i = 0; i < 60000 && LessonIndex == 0; ++i) {
+    pilot.Control();
+    LessonStep();
+    if (AP().crashed) { ADD_FAILURE() << pilot.Describe(); break; }
+    if (CheckpointIndex == 1) {
+      ++turning;
+      minX = std::min(minX, (double)AP().position.x); maxX = std::max(maxX, (double)AP().position.x);
+      minZ = std::min(minZ, (double)AP().position.z); maxZ = std::max(maxZ, (double)AP().position.z);
+      if (i % 256 == 0) printf("%s\n", pilot.Describe().c_str());
+    }
+  }
+  printf("turn steps %d x %.1f..%.1f z %.1f..%.1f\n", turning, minX, maxX, minZ, maxZ);
+}
+}  // namespace

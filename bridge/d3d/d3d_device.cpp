@@ -271,6 +271,7 @@ HRESULT_ Device::Initialize(D3DPRESENT_PARAMETERS* pp) {
   upIndexCapacity_ = 1u << 20;
   glGenBuffers(1, &upVertices_);
   glBindBuffer(GL_ARRAY_BUFFER, upVertices_);
+  arrayBound_ = upVertices_;
   glBufferData(GL_ARRAY_BUFFER, upVertexCapacity_, nullptr, GL_STREAM_DRAW);
   glGenBuffers(1, &upIndices_);
   glBindBuffer(GL_COPY_WRITE_BUFFER, upIndices_);
@@ -780,10 +781,9 @@ HRESULT_ Device::CreateShader(Kind kind, const std::uint32_t* tokens, Handle* ou
     return D3DERR_INVALIDCALL;
   }
   MakeCurrent();
-  std::string source = vertex ? VertexSourceWithClipPlanes(program.glsl) : PixelSourceWithAlphaTest(program.glsl);
-  GLuint compiled = CompileStage(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source);
+  GLuint compiled = CompileStage(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, program.glsl);
   if (!compiled) return D3DERR_INVALIDCALL;
-  auto* s = new (std::nothrow) Shader(kind, this, std::move(program), std::move(source), compiled);
+  auto* s = new (std::nothrow) Shader(kind, this, std::move(program), compiled);
   if (!s) {
     glDeleteShader(compiled);
     return E_OUTOFMEMORY_;
@@ -957,7 +957,9 @@ HRESULT_ Device::SetRenderState(std::int32_t state, std::uint32_t value) {
     case D3DRS_CLIPPLANEENABLE:
       dirty_ |= kDirtyClip;
       ++clipStamp_;
+      programDirty_ = true;
       break;
+    case D3DRS_ALPHATESTENABLE: programDirty_ = true; break;
     case D3DRS_MULTISAMPLEANTIALIAS: dirty_ |= kDirtyMultisample; break;
     default: break;  // kept only, or read at draw time (the alpha test)
   }
@@ -1188,24 +1190,27 @@ HRESULT_ Device::SetIndices(IndexBuffer* buffer) {
 }
 
 // ---------------------------------------------------------------- drawing
-LinkedProgram* Device::Link(Shader* vs, Shader* ps) {
-  LinkedProgram& p = programs_[{vs, ps}];
+LinkedProgram* Device::Link(Shader* vs, Shader* ps, int variant) {
+  LinkedProgram& p = programs_[{vs, reinterpret_cast<const char*>(ps) + variant}];
   p.vs = vs;
   p.ps = ps;
-  std::string vsText = VertexSourceWithClipPlanes(shader::VertexSourceFor(vs->program(), ps->program()));
-  GLuint vsObject = vs->compiled();
+  const bool clip = (variant & kVariantClip) != 0;
+  std::string vsText = shader::VertexSourceFor(vs->program(), ps->program());
+  if (clip) vsText = VertexSourceWithClipPlanes(vsText);
+  GLuint vsObject = vs->compiled(clip);
   bool own = false;
-  if (vsText != vs->source()) {
+  if (vsText != vs->source(clip)) {
     vsObject = CompileStage(GL_VERTEX_SHADER, vsText);
     own = true;
     if (!vsObject) return &p;
   }
+  const GLuint psObject = ps->compiled(variant & kVariantAlpha);
   GLuint prog = glCreateProgram();
   glAttachShader(prog, vsObject);
-  glAttachShader(prog, ps->compiled());
+  glAttachShader(prog, psObject);
   glLinkProgram(prog);
   glDetachShader(prog, vsObject);
-  glDetachShader(prog, ps->compiled());
+  glDetachShader(prog, psObject);
   if (own) glDeleteShader(vsObject);
   GLint ok = 0;
   glGetProgramiv(prog, GL_LINK_STATUS, &ok);
@@ -1273,8 +1278,10 @@ LinkedProgram* Device::Link(Shader* vs, Shader* ps) {
 bool Device::UseProgram() {
   if (!programDirty_) return program_ && program_->name;
   if (!vs_ || !ps_) return false;
-  auto it = programs_.find({vs_, ps_});
-  program_ = it != programs_.end() ? &it->second : Link(vs_, ps_);
+  const int variant = (rs_[D3DRS_ALPHATESTENABLE] ? kVariantAlpha : 0) |
+                      ((rs_[D3DRS_CLIPPLANEENABLE] & 0x3F) ? kVariantClip : 0);
+  auto it = programs_.find({vs_, reinterpret_cast<const char*>(ps_) + variant});
+  program_ = it != programs_.end() ? &it->second : Link(vs_, ps_, variant);
   programDirty_ = false;
   if (!program_->name) return false;
   if (currentProgram_ != program_->name) {
@@ -1535,8 +1542,11 @@ void Device::FlushSamplers() {
 }
 
 HRESULT_ Device::SetupVertexInput(bool userPointer, GLuint upBuffer, std::uint32_t upStride) {
-  if (!inputDirty_) return vertexLimit_ == 0 && !userPointer ? D3DERR_INVALIDCALL : D3D_OK;
+  if (!inputDirty_ && inputUp_ == userPointer && (!userPointer || inputUpStride_ == upStride))
+    return vertexLimit_ == 0 && !userPointer ? D3DERR_INVALIDCALL : D3D_OK;
   inputDirty_ = false;
+  inputUp_ = userPointer;
+  inputUpStride_ = upStride;
   vertexLimit_ = 0xFFFFFFFFu;
   std::uint32_t wanted = 0;
   GLuint bound = 0xFFFFFFFFu;
@@ -1583,8 +1593,8 @@ HRESULT_ Device::SetupVertexInput(bool userPointer, GLuint upBuffer, std::uint32
       vertexLimit_ = std::min(vertexLimit_, limit);
     }
     if (bound != buffer) {
-      glBindBuffer(GL_ARRAY_BUFFER, buffer);
-      bound = buffer;
+      if (arrayBound_ != buffer) glBindBuffer(GL_ARRAY_BUFFER, buffer);
+      arrayBound_ = bound = buffer;
     }
     glVertexAttribPointer(static_cast<GLuint>(in.reg), f.size, f.type, f.normalized, static_cast<GLsizei>(stride),
                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset) + e->Offset));
@@ -1617,7 +1627,8 @@ HRESULT_ Device::PrepareDraw(bool userPointer, GLuint upBuffer, std::uint32_t up
 std::uint32_t Device::StreamUpload(GLuint buffer, std::uint32_t* cursor, std::uint32_t capacity, const void* data,
                                    std::uint32_t bytes, std::uint32_t align, GLenum target) {
   std::uint64_t at = (static_cast<std::uint64_t>(*cursor) + align - 1) / align * align;
-  glBindBuffer(target, buffer);
+  if (target != GL_ARRAY_BUFFER || arrayBound_ != buffer) glBindBuffer(target, buffer);
+  if (target == GL_ARRAY_BUFFER) arrayBound_ = buffer;
   if (at + bytes > capacity) {
     // A fresh store: the draws still reading the old one keep it, nothing waits.
     glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
@@ -1685,19 +1696,18 @@ HRESULT_ Device::DrawPrimitiveUP(std::int32_t type, std::uint32_t count, const v
   if (bytes > upVertexCapacity_) {
     upVertexCapacity_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(bytes, 2ull * upVertexCapacity_));
     glBindBuffer(GL_ARRAY_BUFFER, upVertices_);
+    arrayBound_ = upVertices_;
     glBufferData(GL_ARRAY_BUFFER, upVertexCapacity_, nullptr, GL_STREAM_DRAW);
     upVertexCursor_ = 0;
   }
   // The stream from the caller replaces stream 0, which Direct3D leaves unset afterwards.
   SetStreamSource(0, nullptr, 0, 0);
-  inputDirty_ = true;
   const HRESULT_ hr = PrepareDraw(true, upVertices_, stride);
   if (hr < 0) return hr;
   if (n == 0) return D3D_OK;
   const std::uint32_t at = StreamUpload(upVertices_, &upVertexCursor_, upVertexCapacity_, vertices,
                                         static_cast<std::uint32_t>(bytes), stride, GL_ARRAY_BUFFER);
   glDrawArrays(mode, static_cast<GLint>(at / stride), static_cast<GLsizei>(n));
-  inputDirty_ = true;
   return D3D_OK;
 }
 
@@ -1729,6 +1739,7 @@ HRESULT_ Device::DrawIndexedPrimitiveUP(std::int32_t type, std::uint32_t minInde
   if (vertexBytes > upVertexCapacity_) {
     upVertexCapacity_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(vertexBytes, 2ull * upVertexCapacity_));
     glBindBuffer(GL_ARRAY_BUFFER, upVertices_);
+    arrayBound_ = upVertices_;
     glBufferData(GL_ARRAY_BUFFER, upVertexCapacity_, nullptr, GL_STREAM_DRAW);
     upVertexCursor_ = 0;
   }
@@ -1740,7 +1751,6 @@ HRESULT_ Device::DrawIndexedPrimitiveUP(std::int32_t type, std::uint32_t minInde
   }
   SetStreamSource(0, nullptr, 0, 0);
   SetIndices(nullptr);
-  inputDirty_ = true;
   const HRESULT_ hr = PrepareDraw(true, upVertices_, stride);
   if (hr < 0) return hr;
   if (n == 0) return D3D_OK;
@@ -1756,7 +1766,6 @@ HRESULT_ Device::DrawIndexedPrimitiveUP(std::int32_t type, std::uint32_t minInde
   const GLint base = static_cast<GLint>(vAt / stride) - static_cast<GLint>(minIndex);
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(n), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(iAt)), base);
-  inputDirty_ = true;
   return D3D_OK;
 }
 

@@ -153,7 +153,9 @@ class Device final : public Object {
   bool UseProgram();
   void UploadUniforms(LinkedProgram& p);
   HRESULT_ SetupVertexInput(bool userPointer, GLuint upBuffer, std::uint32_t upStride);
-  LinkedProgram* Link(Shader* vs, Shader* ps);
+  // Program variants: the pixel program's alpha test, the vertex program's clip planes.
+  enum : int { kVariantAlpha = 1, kVariantClip = 2 };
+  LinkedProgram* Link(Shader* vs, Shader* ps, int variant);
   std::uint32_t StreamUpload(GLuint buffer, std::uint32_t* cursor, std::uint32_t capacity, const void* data,
                              std::uint32_t bytes, std::uint32_t align, GLenum target);
   void BindDrawFramebuffer(GLuint fbo);
@@ -234,6 +236,9 @@ class Device final : public Object {
   LinkedProgram* program_ = nullptr;
   std::uint32_t vertexLimit_ = 0;  // vertices every used stream can supply
   GLuint elementBound_ = 0xFFFFFFFFu;
+  GLuint arrayBound_ = 0xFFFFFFFFu;
+  bool inputUp_ = false;           // the attributes read the user-pointer stream
+  std::uint32_t inputUpStride_ = 0;
   std::uint32_t enabledAttribs_ = 0;
   std::unordered_map<std::pair<const void*, const void*>, LinkedProgram, PairHash> programs_;
   struct GlCache {

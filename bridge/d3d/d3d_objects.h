@@ -330,19 +330,23 @@ class Declaration final : public Resource {
   std::vector<D3DVERTEXELEMENT9> elements_;
 };
 
+// A shader keeps two variants of its GLSL: the translator's text as it is, and the text with the
+// device's epilogue (the alpha test of a pixel program, the clip planes of a vertex program), so
+// that programs pay for those only while the state asks for them.
 class Shader final : public Resource {
  public:
-  Shader(Kind kind, Device* device, shader::Program program, std::string source, GLuint compiled)
-      : Resource(kind, device), program_(std::move(program)), source_(std::move(source)), compiled_(compiled) {}
+  Shader(Kind kind, Device* device, shader::Program program, GLuint plain);
   ~Shader() override;
   const shader::Program& program() const { return program_; }
-  const std::string& source() const { return source_; }  // the GLSL compiled into compiled()
-  GLuint compiled() const { return compiled_; }
+  const std::string& source(int variant) const { return source_[variant ? 1 : 0]; }
+  // The compiled variant, compiled at its first use; 0 when OpenGL refused it.
+  GLuint compiled(int variant);
 
  private:
   shader::Program program_;
-  std::string source_;
-  GLuint compiled_;
+  std::string source_[2];
+  GLuint compiled_[2] = {0, 0};
+  bool tried_[2] = {true, false};
 };
 
 // The GLSL around the translator's text: the alpha test in the pixel program and the user clip

@@ -533,12 +533,31 @@ void IndexBuffer::IndexRange(std::uint32_t start, std::uint32_t count, std::uint
 }
 
 // ---------------------------------------------------------------- shaders
+Shader::Shader(Kind kind, Device* device, shader::Program program, GLuint plain)
+    : Resource(kind, device), program_(std::move(program)) {
+  source_[0] = program_.glsl;
+  source_[1] = kind == Kind::VertexShader ? VertexSourceWithClipPlanes(program_.glsl)
+                                          : PixelSourceWithAlphaTest(program_.glsl);
+  compiled_[0] = plain;
+}
+
 Shader::~Shader() {
   device_->ForgetShader(this);
-  if (compiled_) {
-    device_->MakeCurrent();
-    glDeleteShader(compiled_);
+  device_->MakeCurrent();
+  for (GLuint c : compiled_)
+    if (c) glDeleteShader(c);
+}
+
+GLuint Shader::compiled(int variant) {
+  const int v = variant ? 1 : 0;
+  if (!tried_[v]) {
+    tried_[v] = true;
+    compiled_[v] = source_[v] == source_[0]
+                       ? 0
+                       : CompileStage(kind() == Kind::VertexShader ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source_[v]);
   }
+  // Without its epilogue the program still draws, only without that state.
+  return compiled_[v] ? compiled_[v] : compiled_[0];
 }
 
 namespace {

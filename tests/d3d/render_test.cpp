@@ -395,5 +395,134 @@ TEST_F(Render, IndexedStripsFansAndSixteenAndThirtyTwoBitIndices) {
   ib_Release(ib32);
 }
 
+
+// Each format sampled back: its memory layout and the values Direct3D gives missing channels.
+struct FormatCase {
+  const char* name;
+  std::int32_t format;
+  std::vector<std::uint8_t> texel;
+  std::uint32_t rgb, alpha;  // expected colour and alpha, 8 bits each
+};
+
+class Formats : public Render, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(Formats, SampleAsDirect3DDefinesThem) {
+  const FormatCase& fc = GetParam();
+  Handle t = Texture(1, 1, {}, fc.format, fc.texel.data(), static_cast<std::uint32_t>(fc.texel.size()));
+  dev_SetTexture(dev, 0, t);
+  UseTextured();
+  Handle alphaPs = PixelShader("ps_3_0\ndcl_texcoord0 v0.xy\ndcl_2d s0\ntexld r0, v0, s0\nmov oC0, r0.w\n");
+  dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+  DrawList(PixelQuad(0, 0, 32, kHeight));
+  dev_SetPixelShader(dev, alphaPs);
+  DrawList(PixelQuad(32, 0, 64, kHeight));
+  auto p = ReadBack();
+  const std::uint32_t got = At(p, 10, 10), alpha = At(p, 40, 10) & 0xFF;
+  for (int shift : {16, 8, 0})
+    EXPECT_NEAR(static_cast<int>((fc.rgb >> shift) & 0xFF), static_cast<int>((got >> shift) & 0xFF), 1)
+        << fc.name << " channel at bit " << shift;
+  EXPECT_NEAR(static_cast<int>(fc.alpha), static_cast<int>(alpha), 1) << fc.name;
+}
+
+std::vector<std::uint8_t> FloatBytes(std::initializer_list<float> v) {
+  std::vector<std::uint8_t> b(v.size() * 4);
+  std::memcpy(b.data(), std::data(v), b.size());
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Textures, Formats,
+    ::testing::Values(FormatCase{"A8R8G8B8", D3DFMT_A8R8G8B8, {0x10, 0x20, 0x30, 0x40}, 0x302010, 0x40},
+                      FormatCase{"X8R8G8B8", D3DFMT_X8R8G8B8, {0x10, 0x20, 0x30, 0x00}, 0x302010, 0xFF},
+                      FormatCase{"R5G6B5", D3DFMT_R5G6B5, {0x00, 0xF8}, 0xFF0000, 0xFF},
+                      FormatCase{"A8", D3DFMT_A8, {0x80}, 0x000000, 0x80},
+                      FormatCase{"L8", D3DFMT_L8, {0x80}, 0x808080, 0xFF},
+                      FormatCase{"A8L8", D3DFMT_A8L8, {0x40, 0xC0}, 0x404040, 0xC0},
+                      FormatCase{"A32B32G32R32F", D3DFMT_A32B32G32R32F, FloatBytes({0.25f, 0.5f, 0.75f, 1.0f}),
+                                 0x4080BF, 0xFF}),
+    [](const ::testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Render, EachMipLevelHoldsItsOwnTexels) {
+  Handle t = 0;
+  ASSERT_EQ(D3D_OK, dev_CreateTexture(dev, 4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t));
+  textures.push_back(t);
+  const std::uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  for (std::uint32_t level = 0; level < 3; ++level) {
+    Handle s = 0;
+    ASSERT_EQ(D3D_OK, tex_GetSurfaceLevel(t, level, &s));
+    std::vector<std::uint32_t> texels((4u >> level) * (4u >> level), colours[level]);
+    ASSERT_EQ(1, surf_SetData(s, nullptr, static_cast<std::uint32_t>(texels.size() * 4), texels.data()));
+    surf_Release(s);
+  }
+  dev_SetTexture(dev, 0, t);
+  dev_SetSamplerState(dev, 0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+  UseTextured();
+  for (int level = 0; level < 3; ++level) {
+    Handle ps = PixelShader("ps_3_0\ndcl_2d s0\ndef c1, 0.5, 0.5, 0, " + std::to_string(level) +
+                            "\ntexldl r0, c1, s0\nmov oC0, r0\n");
+    dev_SetPixelShader(dev, ps);
+    dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+    DrawList(PixelQuad(0, 0, kWidth, kHeight));
+    auto p = ReadBack();
+    EXPECT_EQ(colours[level] & 0xFFFFFFu, At(p, 5, 5)) << "level " << level;
+  }
+}
+
+// Vertex colours in each declaration type, passed straight to the pixel.
+struct DeclCase {
+  const char* name;
+  std::uint8_t type;
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t rgb;
+};
+
+class DeclTypes : public Render, public ::testing::WithParamInterface<DeclCase> {};
+
+TEST_P(DeclTypes, FeedTheShaderInputOfTheirUsage) {
+  const DeclCase& dc = GetParam();
+  const std::uint16_t stride = 16 + 16;
+  const D3DVERTEXELEMENT9 elements[] = {
+      {0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
+      {0, 16, dc.type, 0, D3DDECLUSAGE_COLOR, 0},
+      {255, 0, D3DDECLTYPE_UNUSED, 0, 0, 0},
+  };
+  Handle d = 0;
+  ASSERT_EQ(D3D_OK, dev_CreateVertexDeclaration(dev, elements, &d));
+  Handle vs = VertexShader("vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_position o0\ndcl_color0 o1\nmov o0, v0\nmov o1, v1\n");
+  Handle ps = PixelShader("ps_3_0\ndcl_color0 v0\nmov oC0, v0\n");
+  const auto quad = PixelQuad(0, 0, kWidth, kHeight);
+  std::vector<std::uint8_t> vertices(quad.size() * stride, 0);
+  for (std::size_t i = 0; i < quad.size(); ++i) {
+    std::memcpy(&vertices[i * stride], &quad[i], 16);
+    std::memcpy(&vertices[i * stride + 16], dc.bytes.data(), dc.bytes.size());
+  }
+  dev_SetVertexDeclaration(dev, d);
+  dev_SetVertexShader(dev, vs);
+  dev_SetPixelShader(dev, ps);
+  dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+  ASSERT_EQ(D3D_OK, dev_DrawPrimitiveUp(dev, D3DPT_TRIANGLELIST, 2, vertices.data(), stride));
+  auto p = ReadBack();
+  const std::uint32_t got = At(p, 20, 20);
+  for (int shift : {16, 8, 0})
+    EXPECT_NEAR(static_cast<int>((dc.rgb >> shift) & 0xFF), static_cast<int>((got >> shift) & 0xFF), 1) << dc.name;
+  decl_Release(d);
+}
+
+std::vector<std::uint8_t> ShortBytes(std::initializer_list<std::int16_t> v) {
+  std::vector<std::uint8_t> b(v.size() * 2);
+  std::memcpy(b.data(), std::data(v), b.size());
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vertices, DeclTypes,
+    ::testing::Values(DeclCase{"D3DCOLOR", D3DDECLTYPE_D3DCOLOR, {0x33, 0x22, 0x11, 0xFF}, 0x112233},
+                      DeclCase{"UBYTE4N", D3DDECLTYPE_UBYTE4N, {0x11, 0x22, 0x33, 0xFF}, 0x112233},
+                      DeclCase{"FLOAT4", D3DDECLTYPE_FLOAT4, FloatBytes({1.0f, 0.5f, 0.0f, 1.0f}), 0xFF8000},
+                      DeclCase{"FLOAT3", D3DDECLTYPE_FLOAT3, FloatBytes({0.0f, 1.0f, 0.5f}), 0x00FF80},
+                      DeclCase{"SHORT4N", D3DDECLTYPE_SHORT4N, ShortBytes({32767, 0, 16384, 32767}), 0xFF0080},
+                      DeclCase{"USHORT4N", D3DDECLTYPE_USHORT4N, ShortBytes({0, -1, 0, -1}), 0x00FF00}),
+    [](const ::testing::TestParamInfo<DeclCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace d3dtest

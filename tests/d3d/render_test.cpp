@@ -524,5 +524,47 @@ INSTANTIATE_TEST_SUITE_P(
                       DeclCase{"USHORT4N", D3DDECLTYPE_USHORT4N, ShortBytes({0, -1, 0, -1}), 0x00FF00}),
     [](const ::testing::TestParamInfo<DeclCase>& i) { return std::string(i.param.name); });
 
+TEST_F(Render, VolumeTextureSlicesAreSampledByDepth) {
+  Handle vt = 0, vol = 0;
+  ASSERT_EQ(D3D_OK, dev_CreateVolumeTexture(dev, 1, 1, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &vt));
+  ASSERT_EQ(D3D_OK, vtex_GetVolumeLevel(vt, 0, &vol));
+  const std::uint32_t slices[2] = {0xFFFF0000u, 0xFF0000FFu};
+  ASSERT_EQ(1, vol_SetData(vol, nullptr, sizeof slices, slices));
+  vol_Release(vol);
+  dev_SetTexture(dev, 0, vt);
+  UseTextured();
+  dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+  for (int slice = 0; slice < 2; ++slice) {
+    Handle ps = PixelShader("ps_3_0\ndcl_volume s0\ndef c1, 0.5, 0.5, " + std::string(slice ? "0.75" : "0.25") +
+                            ", 0\ntexld r0, c1, s0\nmov oC0, r0\n");
+    dev_SetPixelShader(dev, ps);
+    DrawList(PixelQuad(slice * 32.0f, 0, slice * 32.0f + 32, kHeight));
+  }
+  auto p = ReadBack();
+  EXPECT_EQ(0xFF0000u, At(p, 10, 10));
+  EXPECT_EQ(0x0000FFu, At(p, 50, 10));
+  dev_SetTexture(dev, 0, 0);
+  EXPECT_EQ(0u, vtex_Release(vt));
+}
+
+TEST_F(Render, Dxt1BlockDecodesWhereTheImplementationHasS3tc) {
+  Handle t = 0;
+  const HRESULT_ hr = dev_CreateTexture(dev, 4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &t);
+  if (hr == D3DERR_NOTAVAILABLE) GTEST_SKIP() << "no S3TC in this OpenGL";
+  ASSERT_EQ(D3D_OK, hr);
+  textures.push_back(t);
+  Handle s = 0;
+  tex_GetSurfaceLevel(t, 0, &s);
+  const std::uint8_t block[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};  // colour 0 pure red everywhere
+  ASSERT_EQ(1, surf_SetData(s, nullptr, sizeof block, block));
+  surf_Release(s);
+  dev_SetTexture(dev, 0, t);
+  UseTextured();
+  dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+  DrawList(PixelQuad(0, 0, kWidth, kHeight));
+  auto p = ReadBack();
+  EXPECT_EQ(0xFF0000u, At(p, 20, 20));
+}
+
 }  // namespace
 }  // namespace d3dtest

@@ -51,6 +51,21 @@ TEST(Root, DeviceCreationWithoutAWindowIsRefusedAndLeavesTheOutLocation) {
   d3d_Release(d3d);
 }
 
+TEST(RootDeathTest, CreateWithoutADisplayReturnsZeroAndStoresZero) {
+  // In a fresh process (the death-test style re-runs the binary) with no display to open.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        Handle out = 0x77;
+        const Handle h = d3d_Create(&out);
+        std::exit(h == 0 && out == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Api, BackBufferTakesTheWindowSizeAndTheParametersAreFilledIn) {
   EXPECT_EQ(static_cast<std::uint32_t>(kWidth), pp.BackBufferWidth);
   EXPECT_EQ(static_cast<std::uint32_t>(kHeight), pp.BackBufferHeight);

@@ -58,7 +58,9 @@ class Device : public ::testing::Test {
     surf_Release(readBack);
     surf_Release(backBuffer);
     readBack = backBuffer = 0;
-    if (dev) EXPECT_EQ(0u, dev_Release(dev));
+    if (dev) {
+      EXPECT_EQ(0u, dev_Release(dev));
+    }
     dev = 0;
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
@@ -99,7 +101,9 @@ class Device : public ::testing::Test {
         {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
         {255, 0, D3DDECLTYPE_UNUSED, 0, 0, 0},
     };
-    if (!decl) ASSERT_EQ(D3D_OK, dev_CreateVertexDeclaration(dev, elements, &decl));
+    if (!decl) {
+      ASSERT_EQ(D3D_OK, dev_CreateVertexDeclaration(dev, elements, &decl));
+    }
     ASSERT_EQ(D3D_OK, dev_SetVertexDeclaration(dev, decl));
   }
 

@@ -48,6 +48,21 @@ double WheelHeight() {
   return ap.position.y - WheelDrop - Ground(ap.position.x, ap.position.z);
 }
 
+// Height above the ground of the lowest of the three wheels, from the aircraft's attitude.
+double LowestWheel() {
+  const cAP& ap = Aircraft();
+  const D3DXVECTOR3 &p = ap.position, &u = ap.up, &r = ap.right, &f = ap.forward;
+  double lowest = 1e9;
+  const double wheels[3][3] = {{-0.14, -0.2, -0.1}, {-0.14, 0.2, -0.1}, {-0.14, 0.0, 0.6}};
+  for (const auto& w : wheels) {
+    const double x = p.x + w[0] * u.x + w[1] * r.x + w[2] * f.x;
+    const double y = p.y + w[0] * u.y + w[1] * r.y + w[2] * f.y;
+    const double z = p.z + w[0] * u.z + w[1] * r.z + w[2] * f.z;
+    lowest = std::min(lowest, y - Ground(x, z));
+  }
+  return lowest;
+}
+
 void Press(int key, bool down) { KeyState[key] = down ? -1 : 0; }
 
 // The deflection one step later, for a key moving it by `push` (0 for none): the command and then
@@ -148,7 +163,7 @@ void Autopilot::Control() {
     lastCheckpoint_ = CheckpointIndex;
     lastLesson_ = LessonIndex;
   }
-  onGround_ = WheelHeight() < 0.02;
+  onGround_ = LowestWheel() < 0.02;
   if (!target.valid) {
     // Nothing to fly to: hold wings level and climb clear of the ground.
     phase_ = Phase::Cruise;
@@ -162,7 +177,13 @@ void Autopilot::Control() {
 void Autopilot::Fly(const Target& target) {
   const cAP& ap = Aircraft();
   const bool stopHere = target.kind == Stop;
+  // On the ground and slow: take off again, unless this is where the aircraft is meant to stop.
+  const double toTarget = std::hypot(target.position.x - ap.position.x, target.position.z - ap.position.z);
   if (phase_ != Phase::TakeOff && onGround_ && ap.forwardSpeed < 0.02 && !stopHere) phase_ = Phase::TakeOff;
+  if (phase_ != Phase::TakeOff && onGround_ && stopHere && ap.forwardSpeed < 0.0002 && toTarget > 60) {
+    phase_ = Phase::TakeOff;
+    approachSet_ = false;
+  }
   if (phase_ == Phase::TakeOff) {
     FlyTakeOff();
     if (WheelHeight() > 3.0) phase_ = Phase::Cruise;
@@ -320,13 +341,14 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   // The touchdown point: the touch point itself, or for a stop the latest point from which the
   // roll-out still ends near the stop point.
   const double stopT = runwayT(aim.x, aim.z);
-  const double latestT = Clamp(stopT + 65.0 - RollOutDistance, 6.0, length - RollOutDistance * 0.5);
+  // Aim so that the roll-out ends about at the stop point; the float in the flare adds a little.
+  const double latestT = Clamp(stopT - RollOutDistance, 6.0, length - RollOutDistance * 0.5);
   auto aimFor = [&](double t) {
     if (touchAndGo) return runwayT(touchPoint.x, touchPoint.z);
     return Clamp(t, 6.0, std::max(6.0, latestT));
   };
 
-  if (phase_ == Phase::Rollout || (onGround_ && phase_ == Phase::Flare)) {
+  if (phase_ == Phase::Rollout || (!touchAndGo && onGround_ && (phase_ == Phase::Flare || phase_ == Phase::Approach))) {
     phase_ = Phase::Rollout;
     note_ = "rolling out";
     SetEngine(EngineOff);
@@ -379,8 +401,8 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
 
   // A go-around when the aircraft is not lined up in time, or floats past the point.
   const bool late = along > -20 && (std::fabs(cross) > (touchAndGo ? 1.2 : 1.5) || heightNow - pathHeight > 2.0);
-  const bool overshoot = !touchAndGo && aircraftT > latestT + 30;
-  if (late || overshoot) {
+  const bool overshoot = !touchAndGo && aircraftT > latestT + 50;
+  if ((late || overshoot) && phase_ != Phase::Flare) {
     std::fprintf(stderr, "go-around: along %.1f cross %.2f above path %.2f\n", along, cross, heightNow - pathHeight);
     note_ = "go-around";
     phase_ = Phase::Cruise;
@@ -391,7 +413,7 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     return;
   }
 
-  HoldTrack(heading - Clamp(0.15 * cross, -0.5, 0.5), toGo < 12 ? 0.15 : (toGo < 30 ? 0.5 : 0.9));
+  HoldTrack(heading - Clamp(0.05 * cross, -0.5, 0.5), toGo < 12 ? 0.15 : (toGo < 30 ? 0.5 : 0.9), ApproachGain);
   if (touchAndGo) {
     SetFlaps(-0.4);
     HoldSpeed(TouchSpeed);
@@ -400,18 +422,19 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     HoldSpeed(0.048);
   } else {
     SetFlaps(-0.66);
-    HoldSpeed(0.042);
+    HoldSpeed(0.039);
   }
-  if (!touchAndGo && wheels < 1.2 && along > -30) {
+  if (!touchAndGo && (phase_ == Phase::Flare || wheels < 0.7)) {
+    // Power off and the sink slowed to a gentle rate: the aircraft settles onto its wheels.
     phase_ = Phase::Flare;
     note_ = "flare";
     SetEngine(EngineOff);
-    HoldVerticalSpeed(-std::max(0.0006, 0.0018 * wheels), 0.12);
+    HoldHeightRate(-0.0008 - 0.002 * std::max(0.0, wheels), -0.3, 0.12);
     return;
   }
   char info[300];
   std::snprintf(info, sizeof info, "%s, %.1f to go, %.2f right of the line, %.2f above the path, track %.3f want %.3f bank %.3f ail %.3f",
-                touchAndGo ? "approach to the touch point" : "final approach", toGo, cross, heightNow - pathHeight, track, heading - Clamp(0.15 * cross, -0.5, 0.5), std::atan2(-ap.right.y, ap.up.y), ap.aileron);
+                touchAndGo ? "approach to the touch point" : "final approach", toGo, cross, heightNow - pathHeight, track, heading - Clamp(0.05 * cross, -0.5, 0.5), std::atan2(-ap.right.y, ap.up.y), ap.aileron);
   note_ = info;
   phase_ = Phase::Approach;
   if (toGo > 40) pathHeight = std::max(pathHeight, SafeHeight(40, 3));
@@ -471,6 +494,16 @@ void Autopilot::HoldVerticalSpeed(double wantedVs, double maxPitch) {
   HoldPitch(Clamp(path + climbIntegral_ + 15.0 * (wantedVs - vs), -0.3, maxPitch));
 }
 
+void Autopilot::HoldHeightRate(double wantedVs, double minPitch, double maxPitch) {
+  // As HoldVerticalSpeed, but never lowering the nose below minPitch: the main wheels touch first.
+  const cAP& ap = Aircraft();
+  const double speed = std::max(static_cast<double>(ql::Vec3Length(&ap.velocity)), 0.02);
+  const double vs = ap.velocity.y;
+  climbIntegral_ = Clamp(climbIntegral_ + 0.03 * (wantedVs - vs), -0.1, 0.25);
+  const double path = std::asin(Clamp(wantedVs / speed, -0.6, 0.6));
+  HoldPitch(Clamp(path + climbIntegral_ + 15.0 * (wantedVs - vs), minPitch, maxPitch));
+}
+
 void Autopilot::HoldPitch(double wantedPitch) {
   const cAP& ap = Aircraft();
   const double pitch = std::asin(Clamp(ap.forward.y, -1, 1));
@@ -495,12 +528,12 @@ void Autopilot::HoldBank(double wantedBank) {
   SetAileron(Clamp((rateWanted + 2.0 * (rateWanted - rate)) / (0.495 * f), -0.5, 0.5));
 }
 
-void Autopilot::HoldTrack(double wantedTrack, double maxBank) {
+void Autopilot::HoldTrack(double wantedTrack, double maxBank, double gain) {
   const cAP& ap = Aircraft();
   const double track = std::atan2(ap.velocity.x, ap.velocity.z);
   const double error = WrapAngle(wantedTrack - track);
-  turnRateWanted_ = Clamp(0.01 * error, -0.004, 0.004);
-  HoldBank(Clamp(1.5 * error, -maxBank, maxBank));
+  turnRateWanted_ = Clamp(0.01 * gain / 1.5 * error, -0.004, 0.004);
+  HoldBank(Clamp(gain * error, -maxBank, maxBank));
 }
 
 void Autopilot::HoldSpeed(double wantedSpeed) {

@@ -64,9 +64,10 @@ class Autopilot {
 
   // Control laws: the wanted vertical speed and track, turned into surface deflections.
   void HoldVerticalSpeed(double wantedVs, double maxPitch = 0.35);
-  void HoldTrack(double wantedTrack, double maxBank);
+  void HoldTrack(double wantedTrack, double maxBank, double gain = 1.5);
   void HoldBank(double wantedBank);
   void HoldPitch(double wantedPitch);
+  void HoldHeightRate(double wantedVs, double minPitch, double maxPitch);
   void HoldSpeed(double wantedSpeed);
   void SetFlaps(double wanted);
   void SetEngine(std::int32_t mode);
@@ -92,6 +93,7 @@ class Autopilot {
   double TouchSpeed = 0.046;
   double LoopGain = 0.05;
   double LoopRate = 0.0045;
+  double ApproachGain = 5.0;
  private:
   double lastPitch_ = 0.0;
   double lastBank_ = 0.0;

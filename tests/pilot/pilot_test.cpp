@@ -135,11 +135,17 @@ class ScriptedPilot : public ::testing::Test {
 
   // Starts as the program does (Flight, then Esc opens the welcome panel) and flies until the
   // success panel is shown. Each lesson may take at most maxSteps steps of flight.
-  std::vector<LessonTime> FlyAllLessons(std::int64_t maxSteps) {
+  // With `only` set, flies just the lesson `first` (as a player resuming there from the progress
+  // file would) and stops at the next panel.
+  std::vector<LessonTime> FlyAllLessons(std::int64_t maxSteps, std::int32_t first = 0, bool only = false) {
     std::vector<LessonTime> times;
     pilot::Autopilot pilot;
+    if (const char* g = std::getenv("PILOT_APPROACH_GAIN")) pilot.ApproachGain = std::atof(g);
+    if (const char* g = std::getenv("PILOT_TOUCH_SPEED")) pilot.TouchSpeed = std::atof(g);
+    if (const char* g = std::getenv("PILOT_LOOP_RATE")) pilot.LoopRate = std::atof(g);
+    if (const char* g = std::getenv("PILOT_LOOP_GAIN")) pilot.LoopGain = std::atof(g);
     ClearKeys();
-    LessonIndex = 0;
+    LessonIndex = first;
     SetLessonMode(Flight);
     KeyState[vk::Escape] = -1;
     std::int32_t lesson = -1;
@@ -180,6 +186,7 @@ class ScriptedPilot : public ::testing::Test {
                     Lessons[static_cast<std::size_t>(lesson)].title.c_str(), steps / double(StepsPerSecond),
                     static_cast<long long>(steps));
         lesson = -1;
+        if (only) break;
       }
       if (AP().crashed || crush_cues > 0) {
         ADD_FAILURE() << "crash in lesson " << LessonIndex << " checkpoint " << CheckpointIndex << ": "
@@ -220,6 +227,24 @@ TEST_F(ScriptedPilot, FliesEveryLessonOfTheShippedPack) {
   for (const Lesson& l : Lessons) titles.push_back(l.title);
   const auto times = FlyAllLessons(600 * StepsPerSecond);
   ExpectCompleted(titles, times.size());
+}
+
+// Each lesson on its own, started from its briefing as after a restart at that lesson, so that one
+// lesson that cannot be flown does not hide the others.
+TEST_F(ScriptedPilot, FliesEachShippedLessonOnItsOwn) {
+  ASSERT_TRUE(UseShippedLand()) << "the shipped land " KORVEL_PROGRAM_DIR "/data/land.lemsa cannot be read";
+  const fs::path pack = fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls";
+  ASSERT_TRUE(fs::exists(pack)) << "the shipped mission pack " << pack << " is missing";
+  ASSERT_TRUE(LoadPack(pack));
+  const std::int32_t count = LessonCount;
+  for (std::int32_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(LoadPack(pack));  // fresh checkpoints: touches change them in place
+    crush_cues = 0;
+    AP().Reset();
+    const auto times = FlyAllLessons(600 * StepsPerSecond, i, true);
+    EXPECT_EQ(times.size(), 1u) << "lesson " << i << " \"" << Lessons[static_cast<std::size_t>(i)].title << "\"";
+    EXPECT_EQ(LessonIndex, i + 1);
+  }
 }
 
 TEST_F(ScriptedPilot, FlysTheFixturePack) {

@@ -130,7 +130,8 @@ struct SpriteVertex {
 };
 
 void SpriteQuad(int i, SpriteVertex* q) {
-  const float px = static_cast<float>((i * 97) % (kWidth - 40)), py = static_cast<float>((i * 53) % (kHeight - 40));
+  const float px = static_cast<float>((i * 97) % (kWidth - 40)),
+              py = static_cast<float>((i * 53) % (kHeight - 40));
   auto cx = [](float x) { return x / kWidth * 2 - 1; };
   auto cy = [](float y) { return 1 - y / kHeight * 2; };
   q[0] = {cx(px), cy(py), 0.5f, 1, 0, 0};
@@ -257,8 +258,8 @@ void BM_TerrainDraw(benchmark::State& state) {
     dev_SetTexture(s.dev, D3DVERTEXTEXTURESAMPLER0, tex);
     dev_SetStreamSource(s.dev, 0, vb, 0, 8);
     dev_SetIndices(s.dev, ib);
-    dev_DrawIndexedPrimitive(s.dev, D3DPT_TRIANGLELIST, 0, 0, static_cast<std::uint32_t>(disc.vertices.size() / 2), 0,
-                             triangles);
+    dev_DrawIndexedPrimitive(s.dev, D3DPT_TRIANGLELIST, 0, 0,
+                             static_cast<std::uint32_t>(disc.vertices.size() / 2), 0, triangles);
     dev_EndScene(s.dev);
     dev_Present(s.dev);
     glFinish();  // the device's context is current after the present
@@ -303,7 +304,8 @@ void BM_SpriteQuads(benchmark::State& state) {
   // Quillon side.
   Handle textures[2] = {0, 0}, decl = 0, vs = 0, ps = 0;
   for (int t = 0; t < 2; ++t) {
-    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = t ? 0x80FF8040u + static_cast<std::uint32_t>(i) : 0xFF2080C0u;
+    for (std::size_t i = 0; i < texels.size(); ++i)
+      texels[i] = t ? 0x80FF8040u + static_cast<std::uint32_t>(i) : 0xFF2080C0u;
     Handle surface = 0;
     dev_CreateTexture(s.dev, 64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures[t]);
     tex_GetSurfaceLevel(textures[t], 0, &surface);
@@ -336,7 +338,8 @@ void BM_SpriteQuads(benchmark::State& state) {
   glEnableVertexAttribArray(1);
   glGenTextures(2, gltex);
   for (int t = 0; t < 2; ++t) {
-    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = t ? 0x80FF8040u + static_cast<std::uint32_t>(i) : 0xFF2080C0u;
+    for (std::size_t i = 0; i < texels.size(); ++i)
+      texels[i] = t ? 0x80FF8040u + static_cast<std::uint32_t>(i) : 0xFF2080C0u;
     glBindTexture(GL_TEXTURE_2D, gltex[t]);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

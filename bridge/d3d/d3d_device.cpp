@@ -46,33 +46,55 @@ int SamplerSlot(std::uint32_t sampler) {
 
 GLenum CompareFunc(std::uint32_t f) {
   switch (f) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case D3DCMP_NEVER:
+      return GL_NEVER;
+    case D3DCMP_LESS:
+      return GL_LESS;
+    case D3DCMP_EQUAL:
+      return GL_EQUAL;
+    case D3DCMP_LESSEQUAL:
+      return GL_LEQUAL;
+    case D3DCMP_GREATER:
+      return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+      return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+      return GL_GEQUAL;
+    default:
+      return GL_ALWAYS;
   }
 }
 
 GLenum BlendFactor(std::uint32_t b) {
   switch (b) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+      return GL_ZERO;
+    case D3DBLEND_ONE:
+      return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+      return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+      return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+      return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+      return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+      return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+      return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR:
+      return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR:
+      return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+      return GL_ONE;
   }
 }
 
@@ -92,47 +114,84 @@ void BlendPair(std::uint32_t src, std::uint32_t dst, GLenum* s, GLenum* d) {
 
 GLenum BlendEquation(std::uint32_t op) {
   switch (op) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case D3DBLENDOP_SUBTRACT:
+      return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+      return GL_MIN;
+    case D3DBLENDOP_MAX:
+      return GL_MAX;
+    default:
+      return GL_FUNC_ADD;
   }
 }
 
 GLenum StencilOp(std::uint32_t op) {
   switch (op) {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case D3DSTENCILOP_ZERO:
+      return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+      return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+      return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+      return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+      return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+      return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+      return GL_DECR_WRAP;
+    default:
+      return GL_KEEP;
   }
 }
 
 GLint AddressMode(std::uint32_t a) {
   switch (a) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
+    case D3DTADDRESS_MIRROR:
+      return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+      return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+      return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE:
+      return GL_MIRROR_CLAMP_TO_EDGE;
+    default:
+      return GL_REPEAT;
   }
 }
 
 bool PrimitiveMode(std::int32_t type, std::uint32_t count, GLenum* mode, std::uint32_t* vertices) {
   std::uint64_t n = 0;
   switch (type) {
-    case D3DPT_POINTLIST: *mode = GL_POINTS; n = count; break;
-    case D3DPT_LINELIST: *mode = GL_LINES; n = 2ull * count; break;
-    case D3DPT_LINESTRIP: *mode = GL_LINE_STRIP; n = count + 1ull; break;
-    case D3DPT_TRIANGLELIST: *mode = GL_TRIANGLES; n = 3ull * count; break;
-    case D3DPT_TRIANGLESTRIP: *mode = GL_TRIANGLE_STRIP; n = count + 2ull; break;
-    case D3DPT_TRIANGLEFAN: *mode = GL_TRIANGLE_FAN; n = count + 2ull; break;
-    default: return false;
+    case D3DPT_POINTLIST:
+      *mode = GL_POINTS;
+      n = count;
+      break;
+    case D3DPT_LINELIST:
+      *mode = GL_LINES;
+      n = 2ull * count;
+      break;
+    case D3DPT_LINESTRIP:
+      *mode = GL_LINE_STRIP;
+      n = count + 1ull;
+      break;
+    case D3DPT_TRIANGLELIST:
+      *mode = GL_TRIANGLES;
+      n = 3ull * count;
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      *mode = GL_TRIANGLE_STRIP;
+      n = count + 2ull;
+      break;
+    case D3DPT_TRIANGLEFAN:
+      *mode = GL_TRIANGLE_FAN;
+      n = count + 2ull;
+      break;
+    default:
+      return false;
   }
   if (n > 0x7FFFFFFFull) return false;
   *vertices = static_cast<std::uint32_t>(n);
@@ -152,19 +211,19 @@ bool ElementFormat(std::uint8_t type, AttribFormat* f) {
       {2, GL_FLOAT, GL_FALSE, 8},
       {3, GL_FLOAT, GL_FALSE, 12},
       {4, GL_FLOAT, GL_FALSE, 16},
-      {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4},        // D3DCOLOR: B, G, R, A bytes
-      {4, GL_UNSIGNED_BYTE, GL_FALSE, 4},             // UBYTE4
-      {2, GL_SHORT, GL_FALSE, 4},                     // SHORT2
-      {4, GL_SHORT, GL_FALSE, 8},                     // SHORT4
-      {4, GL_UNSIGNED_BYTE, GL_TRUE, 4},              // UBYTE4N
-      {2, GL_SHORT, GL_TRUE, 4},                      // SHORT2N
-      {4, GL_SHORT, GL_TRUE, 8},                      // SHORT4N
-      {2, GL_UNSIGNED_SHORT, GL_TRUE, 4},             // USHORT2N
-      {4, GL_UNSIGNED_SHORT, GL_TRUE, 8},             // USHORT4N
+      {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4},           // D3DCOLOR: B, G, R, A bytes
+      {4, GL_UNSIGNED_BYTE, GL_FALSE, 4},                // UBYTE4
+      {2, GL_SHORT, GL_FALSE, 4},                        // SHORT2
+      {4, GL_SHORT, GL_FALSE, 8},                        // SHORT4
+      {4, GL_UNSIGNED_BYTE, GL_TRUE, 4},                 // UBYTE4N
+      {2, GL_SHORT, GL_TRUE, 4},                         // SHORT2N
+      {4, GL_SHORT, GL_TRUE, 8},                         // SHORT4N
+      {2, GL_UNSIGNED_SHORT, GL_TRUE, 4},                // USHORT2N
+      {4, GL_UNSIGNED_SHORT, GL_TRUE, 8},                // USHORT4N
       {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE, 4},  // UDEC3
-      {4, GL_INT_2_10_10_10_REV, GL_TRUE, 4},         // DEC3N
-      {2, GL_HALF_FLOAT, GL_FALSE, 4},                // FLOAT16_2
-      {4, GL_HALF_FLOAT, GL_FALSE, 8},                // FLOAT16_4
+      {4, GL_INT_2_10_10_10_REV, GL_TRUE, 4},            // DEC3N
+      {2, GL_HALF_FLOAT, GL_FALSE, 4},                   // FLOAT16_2
+      {4, GL_HALF_FLOAT, GL_FALSE, 8},                   // FLOAT16_4
   };
   if (type > D3DDECLTYPE_FLOAT16_4) return false;
   *f = table[type];
@@ -301,9 +360,10 @@ bool Device::CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& in) {
   const FormatInfo* color = FindFormat(pp.BackBufferFormat);
   if (!color || !color->colorRenderable || color->compressed) return false;
   const GLint maxTex = static_cast<GLint>(probe_.caps.MaxTextureWidth);
-  if (pp.BackBufferWidth > static_cast<std::uint32_t>(maxTex) || pp.BackBufferHeight > static_cast<std::uint32_t>(maxTex))
+  if (pp.BackBufferWidth > static_cast<std::uint32_t>(maxTex) ||
+      pp.BackBufferHeight > static_cast<std::uint32_t>(maxTex))
     return false;
-  int samples = pp.MultiSampleType >= 2 && pp.MultiSampleType <= 16 ? pp.MultiSampleType
+  int samples = pp.MultiSampleType >= 2 && pp.MultiSampleType <= 16    ? pp.MultiSampleType
                 : pp.MultiSampleType == 1 && pp.MultiSampleQuality > 0 ? 4
                                                                        : 0;
   samples = EnvInt("QUILLON_MSAA", samples);
@@ -312,17 +372,17 @@ bool Device::CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& in) {
   samples_ = static_cast<std::uint32_t>(samples);
   const std::uint32_t interval = pp.PresentationInterval;
   swapInterval_ = interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0
-                  : interval == 2                          ? 2
-                  : interval == 4                          ? 3
-                  : interval == 8                          ? 4
-                                                           : 1;
+                  : interval == 2                           ? 2
+                  : interval == 4                           ? 3
+                  : interval == 8                           ? 4
+                                                            : 1;
   swapInterval_ = EnvInt("QUILLON_VSYNC", swapInterval_);
 
   if (backBuffer_) {
     if (!backBuffer_->AllocateRenderbuffer(pp.BackBufferWidth, pp.BackBufferHeight, samples_)) return false;
   } else {
-    backBuffer_ = new (std::nothrow)
-        Surface(this, color, pp.BackBufferWidth, pp.BackBufferHeight, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, samples_);
+    backBuffer_ = new (std::nothrow) Surface(this, color, pp.BackBufferWidth, pp.BackBufferHeight,
+                                             D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, samples_);
     if (!backBuffer_) return false;
     backBuffer_->MakeInternal();
   }
@@ -334,8 +394,8 @@ bool Device::CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& in) {
   if (pp.EnableAutoDepthStencil) {
     const FormatInfo* depth = FindFormat(pp.AutoDepthStencilFormat);
     if (!depth || !depth->depth) return false;
-    autoDepth_ = new (std::nothrow)
-        Surface(this, depth, pp.BackBufferWidth, pp.BackBufferHeight, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, samples_);
+    autoDepth_ = new (std::nothrow) Surface(this, depth, pp.BackBufferWidth, pp.BackBufferHeight,
+                                            D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, samples_);
     if (!autoDepth_) return false;
     autoDepth_->MakeInternal();
   }
@@ -372,10 +432,10 @@ void Device::ResetStates() {
   set(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
   set(D3DRS_CLIPPING, 1);
   set(D3DRS_LIGHTING, 1);
-  set(141, 1);  // COLORVERTEX
-  set(142, 1);  // LOCALVIEWER
-  set(145, 1);  // DIFFUSEMATERIALSOURCE = COLOR1
-  set(146, 2);  // SPECULARMATERIALSOURCE = COLOR2
+  set(141, 1);                // COLORVERTEX
+  set(142, 1);                // LOCALVIEWER
+  set(145, 1);                // DIFFUSEMATERIALSOURCE = COLOR1
+  set(146, 2);                // SPECULARMATERIALSOURCE = COLOR2
   set(154, FloatBits(1.0f));  // POINTSIZE
   set(155, FloatBits(1.0f));  // POINTSIZE_MIN
   set(158, FloatBits(1.0f));  // POINTSCALE_A
@@ -384,8 +444,8 @@ void Device::ResetStates() {
   set(166, FloatBits(probe_.caps.MaxPointSize > 0 ? probe_.caps.MaxPointSize : 64.0f));  // POINTSIZE_MAX
   set(D3DRS_COLORWRITEENABLE, 0xF);
   set(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-  set(172, 3);  // POSITIONDEGREE = CUBIC
-  set(173, 1);  // NORMALDEGREE = LINEAR
+  set(172, 3);                // POSITIONDEGREE = CUBIC
+  set(173, 1);                // NORMALDEGREE = LINEAR
   set(178, FloatBits(1.0f));  // MINTESSELLATIONLEVEL
   set(179, FloatBits(1.0f));  // MAXTESSELLATIONLEVEL
   set(182, FloatBits(1.0f));  // ADAPTIVETESS_Z
@@ -428,9 +488,10 @@ void Device::ResetStates() {
   fvf_ = 0;
 
   // Bindings back to a fresh device's.
-  for (int i = 0; i < kSamplerSlots; ++i) SetTexture(i < kPixelSamplers ? static_cast<std::uint32_t>(i)
-                                                                         : D3DVERTEXTEXTURESAMPLER0 + (i - kPixelSamplers),
-                                                     0);
+  for (int i = 0; i < kSamplerSlots; ++i)
+    SetTexture(
+        i < kPixelSamplers ? static_cast<std::uint32_t>(i) : D3DVERTEXTEXTURESAMPLER0 + (i - kPixelSamplers),
+        0);
   for (std::uint32_t s = 0; s < kStreams; ++s) SetStreamSource(s, nullptr, 0, 0);
   SetIndices(nullptr);
   SetVertexDeclaration(nullptr);
@@ -500,7 +561,8 @@ void Device::SetEnable(GLenum cap, int index, bool on) {
 
 void Device::SetColorMask(int target, std::uint32_t mask) {
   if (gl_.colorMask[target] == mask) return;
-  glColorMaski(static_cast<GLuint>(target), (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+  glColorMaski(static_cast<GLuint>(target), (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0,
+               (mask & 8) != 0);
   gl_.colorMask[target] = mask;
 }
 
@@ -520,7 +582,8 @@ HRESULT_ Device::Present() {
   RestoreMasksAfterClear();
   const GLint w = static_cast<GLint>(backBuffer_->width()), h = static_cast<GLint>(backBuffer_->height());
   BindReadFramebuffer(readFbo_);
-  glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backBuffer_->renderbuffer());
+  glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                            backBuffer_->renderbuffer());
   if (backBuffer_->samples() > 1) {
     BindDrawFramebuffer(resolveFbo_);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
@@ -536,7 +599,8 @@ HRESULT_ Device::Present() {
   }
   BindDrawFramebuffer(0);
   // Render-target rows are top-first; the window's are bottom-first.
-  glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
+  glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                    (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(window_);
   return D3D_OK;
 }
@@ -551,7 +615,8 @@ void Device::AttachColor(GLenum target, int slot, Surface* s, bool single) {
     }
   }
   Attachment& have = colorAttached_[slot];
-  if (target == GL_DRAW_FRAMEBUFFER && have.kind == a.kind && have.name == a.name && have.level == a.level) return;
+  if (target == GL_DRAW_FRAMEBUFFER && have.kind == a.kind && have.name == a.name && have.level == a.level)
+    return;
   const GLenum point = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(slot);
   if (a.kind == GL_TEXTURE_2D)
     glFramebufferTexture2D(target, point, GL_TEXTURE_2D, a.name, a.level);
@@ -584,8 +649,9 @@ bool Device::FlushFramebuffer() {
   if (d.name != depthAttached_.name || d.kind != depthAttached_.kind || d.level != depthAttached_.level) {
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (d.name) {
-      glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                GL_RENDERBUFFER, d.name);
+      glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
+                                stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                d.name);
     }
     depthAttached_ = d;
   }
@@ -599,7 +665,8 @@ bool Device::FlushFramebuffer() {
   glScissor(0, 0, static_cast<GLsizei>(targetWidth_), static_cast<GLsizei>(targetHeight_));
   const GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    std::fprintf(stderr, "Quillon: the render target cannot be drawn into (framebuffer status 0x%x)\n", status);
+    std::fprintf(stderr, "Quillon: the render target cannot be drawn into (framebuffer status 0x%x)\n",
+                 status);
     return false;
   }
   dirty_ |= kDirtyDepth | kDirtyStencil;
@@ -646,9 +713,11 @@ HRESULT_ Device::CreateTexture(std::uint32_t w, std::uint32_t h, std::uint32_t l
   if (!out) return D3DERR_INVALIDCALL;
   const FormatInfo* f = FindFormat(format);
   if (!f || f->depth) return D3DERR_INVALIDCALL;
-  if (w == 0 || h == 0 || w > probe_.caps.MaxTextureWidth || h > probe_.caps.MaxTextureHeight) return D3DERR_INVALIDCALL;
+  if (w == 0 || h == 0 || w > probe_.caps.MaxTextureWidth || h > probe_.caps.MaxTextureHeight)
+    return D3DERR_INVALIDCALL;
   if (pool < D3DPOOL_DEFAULT || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
-  if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || !f->colorRenderable)) return D3DERR_INVALIDCALL;
+  if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || !f->colorRenderable))
+    return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
   if (f->compressed && !s3tc_) return D3DERR_NOTAVAILABLE;
   auto* t = new (std::nothrow) Texture(this, f, w, h, levels, usage, pool);
@@ -662,13 +731,15 @@ HRESULT_ Device::CreateTexture(std::uint32_t w, std::uint32_t h, std::uint32_t l
 }
 
 HRESULT_ Device::CreateVolumeTexture(std::uint32_t w, std::uint32_t h, std::uint32_t d, std::uint32_t levels,
-                                     std::uint32_t usage, std::int32_t format, std::int32_t pool, Handle* out) {
+                                     std::uint32_t usage, std::int32_t format, std::int32_t pool,
+                                     Handle* out) {
   if (!out) return D3DERR_INVALIDCALL;
   const FormatInfo* f = FindFormat(format);
   if (!f || f->depth || f->compressed || (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
     return D3DERR_INVALIDCALL;
   const std::uint32_t maxExtent = probe_.caps.MaxVolumeExtent;
-  if (w == 0 || h == 0 || d == 0 || w > maxExtent || h > maxExtent || d > maxExtent) return D3DERR_INVALIDCALL;
+  if (w == 0 || h == 0 || d == 0 || w > maxExtent || h > maxExtent || d > maxExtent)
+    return D3DERR_INVALIDCALL;
   if (pool < D3DPOOL_DEFAULT || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   auto* t = new (std::nothrow) VolumeTexture(this, f, w, h, d, levels, usage, pool);
   if (!t) return E_OUTOFMEMORY_;
@@ -680,8 +751,8 @@ HRESULT_ Device::CreateVolumeTexture(std::uint32_t w, std::uint32_t h, std::uint
   return D3D_OK;
 }
 
-HRESULT_ Device::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::int32_t pool,
-                                    Handle* out) {
+HRESULT_ Device::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                                    std::int32_t pool, Handle* out) {
   if (!out || length == 0 || pool < D3DPOOL_DEFAULT || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   auto* b = new (std::nothrow) VertexBuffer(this, length, usage, fvf, pool);
   if (!b) return E_OUTOFMEMORY_;
@@ -693,10 +764,10 @@ HRESULT_ Device::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, s
   return D3D_OK;
 }
 
-HRESULT_ Device::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::int32_t format, std::int32_t pool,
-                                   Handle* out) {
-  if (!out || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) || pool < D3DPOOL_DEFAULT ||
-      pool > D3DPOOL_SCRATCH)
+HRESULT_ Device::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::int32_t format,
+                                   std::int32_t pool, Handle* out) {
+  if (!out || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) ||
+      pool < D3DPOOL_DEFAULT || pool > D3DPOOL_SCRATCH)
     return D3DERR_INVALIDCALL;
   auto* b = new (std::nothrow) IndexBuffer(this, length, usage, format, pool);
   if (!b) return E_OUTOFMEMORY_;
@@ -708,13 +779,16 @@ HRESULT_ Device::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, st
   return D3D_OK;
 }
 
-HRESULT_ Device::CreateDepthStencilSurface(std::uint32_t w, std::uint32_t h, std::int32_t format, std::int32_t ms,
-                                           std::uint32_t quality, std::int32_t discard, Handle* out) {
+HRESULT_ Device::CreateDepthStencilSurface(std::uint32_t w, std::uint32_t h, std::int32_t format,
+                                           std::int32_t ms, std::uint32_t quality, std::int32_t discard,
+                                           Handle* out) {
   if (!out) return D3DERR_INVALIDCALL;
   const FormatInfo* f = FindFormat(format);
-  if (!f || !f->depth || w == 0 || h == 0 || w > probe_.caps.MaxTextureWidth || h > probe_.caps.MaxTextureHeight)
+  if (!f || !f->depth || w == 0 || h == 0 || w > probe_.caps.MaxTextureWidth ||
+      h > probe_.caps.MaxTextureHeight)
     return D3DERR_INVALIDCALL;
-  std::uint32_t samples = ms >= 2 && ms <= 16 ? static_cast<std::uint32_t>(ms) : (ms == 1 && quality > 0 ? 4u : 0u);
+  std::uint32_t samples =
+      ms >= 2 && ms <= 16 ? static_cast<std::uint32_t>(ms) : (ms == 1 && quality > 0 ? 4u : 0u);
   if (samples > static_cast<std::uint32_t>(maxSamples_)) return D3DERR_NOTAVAILABLE;
   (void)discard;
   auto* s = new (std::nothrow) Surface(this, f, w, h, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, samples);
@@ -727,8 +801,8 @@ HRESULT_ Device::CreateDepthStencilSurface(std::uint32_t w, std::uint32_t h, std
   return D3D_OK;
 }
 
-HRESULT_ Device::CreateOffscreenPlainSurface(std::uint32_t w, std::uint32_t h, std::int32_t format, std::int32_t pool,
-                                             Handle* out) {
+HRESULT_ Device::CreateOffscreenPlainSurface(std::uint32_t w, std::uint32_t h, std::int32_t format,
+                                             std::int32_t pool, Handle* out) {
   if (!out) return D3DERR_INVALIDCALL;
   const FormatInfo* f = FindFormat(format);
   if (!f || f->depth || w == 0 || h == 0 || w > 16384 || h > 16384 || pool == D3DPOOL_MANAGED || pool < 0 ||
@@ -776,8 +850,8 @@ HRESULT_ Device::CreateShader(Kind kind, const std::uint32_t* tokens, Handle* ou
   }
   const bool vertex = kind == Kind::VertexShader;
   if ((program.stage == shader::Stage::Vertex) != vertex) {
-    std::fprintf(stderr, "Quillon: shader refused: a %s program given as a %s shader\n", vertex ? "pixel" : "vertex",
-                 vertex ? "vertex" : "pixel");
+    std::fprintf(stderr, "Quillon: shader refused: a %s program given as a %s shader\n",
+                 vertex ? "pixel" : "vertex", vertex ? "vertex" : "pixel");
     return D3DERR_INVALIDCALL;
   }
   MakeCurrent();
@@ -831,12 +905,14 @@ HRESULT_ Device::SetDepthStencilSurface(Surface* s) {
 }
 
 HRESULT_ Device::GetRenderTargetData(Surface* src, Surface* dst) {
-  if (!src || !dst || !src->isRenderTarget() || dst->isRenderTarget() || dst->isDepthStencil()) return D3DERR_INVALIDCALL;
+  if (!src || !dst || !src->isRenderTarget() || dst->isRenderTarget() || dst->isDepthStencil())
+    return D3DERR_INVALIDCALL;
   // Formats of one memory layout (X8R8G8B8 and A8R8G8B8) copy into each other.
   const FormatInfo* sf = src->format();
   const FormatInfo* df = dst->format();
   if (src->width() != dst->width() || src->height() != dst->height() ||
-      (sf != df && (sf->format != df->format || sf->type != df->type || sf->bytesPerPixel != df->bytesPerPixel)))
+      (sf != df &&
+       (sf->format != df->format || sf->type != df->type || sf->bytesPerPixel != df->bytesPerPixel)))
     return D3DERR_INVALIDCALL;
   std::uint8_t* memory = dst->memory();
   if (!memory || src->format()->compressed) return D3DERR_INVALIDCALL;
@@ -847,12 +923,14 @@ HRESULT_ Device::GetRenderTargetData(Surface* src, Surface* dst) {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, src->container()->name(),
                            static_cast<GLint>(src->level()));
   } else {
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, src->renderbuffer());
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              src->renderbuffer());
   }
   const GLint w = static_cast<GLint>(src->width()), h = static_cast<GLint>(src->height());
   if (src->samples() > 1) {
     BindDrawFramebuffer(resolveFbo_);
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, src->SingleSampleTwin());
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              src->SingleSampleTwin());
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     BindReadFramebuffer(resolveFbo_);
   }
@@ -934,34 +1012,69 @@ HRESULT_ Device::SetRenderState(std::int32_t state, std::uint32_t value) {
   if (slot == value) return D3D_OK;
   slot = value;
   switch (state) {
-    case D3DRS_ZENABLE: case D3DRS_ZWRITEENABLE: case D3DRS_ZFUNC: dirty_ |= kDirtyDepth; break;
-    case D3DRS_CULLMODE: dirty_ |= kDirtyCull; break;
-    case D3DRS_ALPHABLENDENABLE: case D3DRS_SRCBLEND: case D3DRS_DESTBLEND: case D3DRS_BLENDOP:
-    case D3DRS_BLENDFACTOR: case D3DRS_SEPARATEALPHABLENDENABLE: case D3DRS_SRCBLENDALPHA:
-    case D3DRS_DESTBLENDALPHA: case D3DRS_BLENDOPALPHA:
+    case D3DRS_ZENABLE:
+    case D3DRS_ZWRITEENABLE:
+    case D3DRS_ZFUNC:
+      dirty_ |= kDirtyDepth;
+      break;
+    case D3DRS_CULLMODE:
+      dirty_ |= kDirtyCull;
+      break;
+    case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_BLENDOP:
+    case D3DRS_BLENDFACTOR:
+    case D3DRS_SEPARATEALPHABLENDENABLE:
+    case D3DRS_SRCBLENDALPHA:
+    case D3DRS_DESTBLENDALPHA:
+    case D3DRS_BLENDOPALPHA:
       dirty_ |= kDirtyBlend;
       break;
-    case D3DRS_COLORWRITEENABLE: case D3DRS_COLORWRITEENABLE1: case D3DRS_COLORWRITEENABLE2:
+    case D3DRS_COLORWRITEENABLE:
+    case D3DRS_COLORWRITEENABLE1:
+    case D3DRS_COLORWRITEENABLE2:
     case D3DRS_COLORWRITEENABLE3:
       dirty_ |= kDirtyColorMask;
       break;
-    case D3DRS_SCISSORTESTENABLE: dirty_ |= kDirtyScissor; break;
-    case D3DRS_FILLMODE: dirty_ |= kDirtyFill; break;
-    case D3DRS_STENCILENABLE: case D3DRS_STENCILFAIL: case D3DRS_STENCILZFAIL: case D3DRS_STENCILPASS:
-    case D3DRS_STENCILFUNC: case D3DRS_STENCILREF: case D3DRS_STENCILMASK: case D3DRS_STENCILWRITEMASK:
-    case D3DRS_TWOSIDEDSTENCILMODE: case D3DRS_CCW_STENCILFAIL: case D3DRS_CCW_STENCILZFAIL:
-    case D3DRS_CCW_STENCILPASS: case D3DRS_CCW_STENCILFUNC:
+    case D3DRS_SCISSORTESTENABLE:
+      dirty_ |= kDirtyScissor;
+      break;
+    case D3DRS_FILLMODE:
+      dirty_ |= kDirtyFill;
+      break;
+    case D3DRS_STENCILENABLE:
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+    case D3DRS_STENCILWRITEMASK:
+    case D3DRS_TWOSIDEDSTENCILMODE:
+    case D3DRS_CCW_STENCILFAIL:
+    case D3DRS_CCW_STENCILZFAIL:
+    case D3DRS_CCW_STENCILPASS:
+    case D3DRS_CCW_STENCILFUNC:
       dirty_ |= kDirtyStencil;
       break;
-    case D3DRS_DEPTHBIAS: case D3DRS_SLOPESCALEDEPTHBIAS: dirty_ |= kDirtyBias; break;
+    case D3DRS_DEPTHBIAS:
+    case D3DRS_SLOPESCALEDEPTHBIAS:
+      dirty_ |= kDirtyBias;
+      break;
     case D3DRS_CLIPPLANEENABLE:
       dirty_ |= kDirtyClip;
       ++clipStamp_;
       programDirty_ = true;
       break;
-    case D3DRS_ALPHATESTENABLE: programDirty_ = true; break;
-    case D3DRS_MULTISAMPLEANTIALIAS: dirty_ |= kDirtyMultisample; break;
-    default: break;  // kept only, or read at draw time (the alpha test)
+    case D3DRS_ALPHATESTENABLE:
+      programDirty_ = true;
+      break;
+    case D3DRS_MULTISAMPLEANTIALIAS:
+      dirty_ |= kDirtyMultisample;
+      break;
+    default:
+      break;  // kept only, or read at draw time (the alpha test)
   }
   return D3D_OK;
 }
@@ -1130,7 +1243,7 @@ HRESULT_ Device::SetPixelShader(Shader* s) {
 HRESULT_ Device::SetConstantF(bool vertex, std::uint32_t start, const float* data, std::uint32_t count) {
   const std::uint32_t limit = vertex ? 256 : 224;
   if (!data || start > limit || count > limit - start) return D3DERR_INVALIDCALL;
-  float (*regs)[4] = vertex ? vc_ : pc_;
+  float(*regs)[4] = vertex ? vc_ : pc_;
   std::uint64_t* stamps = vertex ? vcStamp_ : pcStamp_;
   bool changed = false;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -1146,16 +1259,18 @@ HRESULT_ Device::SetConstantF(bool vertex, std::uint32_t start, const float* dat
   return D3D_OK;
 }
 
-HRESULT_ Device::SetConstantI(bool vertex, std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
+HRESULT_ Device::SetConstantI(bool vertex, std::uint32_t start, const std::int32_t* data,
+                              std::uint32_t count) {
   if (!data || start > 16 || count > 16 - start) return D3DERR_INVALIDCALL;
-  std::int32_t (*regs)[4] = vertex ? vi_ : pi_;
+  std::int32_t(*regs)[4] = vertex ? vi_ : pi_;
   if (std::memcmp(regs[start], data, 16u * count) == 0) return D3D_OK;
   std::memcpy(regs[start], data, 16u * count);
   intsLatest_ = ++constCounter_;
   return D3D_OK;
 }
 
-HRESULT_ Device::SetConstantB(bool vertex, std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
+HRESULT_ Device::SetConstantB(bool vertex, std::uint32_t start, const std::int32_t* data,
+                              std::uint32_t count) {
   if (!data || start > 16 || count > 16 - start) return D3DERR_INVALIDCALL;
   std::int32_t* regs = vertex ? vb_ : pb_;
   bool changed = false;
@@ -1170,7 +1285,8 @@ HRESULT_ Device::SetConstantB(bool vertex, std::uint32_t start, const std::int32
   return D3D_OK;
 }
 
-HRESULT_ Device::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset, std::uint32_t stride) {
+HRESULT_ Device::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset,
+                                 std::uint32_t stride) {
   if (stream >= kStreams) return D3DERR_INVALIDCALL;
   Stream& s = streams_[stream];
   if (s.buffer == buffer && s.offset == offset && s.stride == stride) return D3D_OK;
@@ -1231,13 +1347,22 @@ LinkedProgram* Device::Link(Shader* vs, Shader* ps, int variant) {
     GLint size = 0;
     GLenum type = 0;
     glGetActiveUniform(prog, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
-    auto is = [&](const char* base) { return std::strcmp(name, base) == 0 || (std::strncmp(name, base, std::strlen(base)) == 0 && std::strcmp(name + std::strlen(base), "[0]") == 0); };
-    if (is("vc")) p.vcSize = size;
-    else if (is("pc")) p.pcSize = size;
-    else if (is("vi")) p.viSize = size;
-    else if (is("pi")) p.piSize = size;
-    else if (is("vb")) p.vbSize = size;
-    else if (is("pb")) p.pbSize = size;
+    auto is = [&](const char* base) {
+      return std::strcmp(name, base) == 0 || (std::strncmp(name, base, std::strlen(base)) == 0 &&
+                                              std::strcmp(name + std::strlen(base), "[0]") == 0);
+    };
+    if (is("vc"))
+      p.vcSize = size;
+    else if (is("pc"))
+      p.pcSize = size;
+    else if (is("vi"))
+      p.viSize = size;
+    else if (is("pi"))
+      p.piSize = size;
+    else if (is("vb"))
+      p.vbSize = size;
+    else if (is("pb"))
+      p.pbSize = size;
   }
   p.vc = glGetUniformLocation(prog, "vc");
   p.pc = glGetUniformLocation(prog, "pc");
@@ -1293,7 +1418,7 @@ bool Device::UseProgram() {
 
 void Device::UploadUniforms(LinkedProgram& p) {
   auto upload = [](GLint loc, GLint size, bool consecutive, std::uint64_t* seen, std::uint64_t latest,
-                   const std::uint64_t* stamps, const float (*regs)[4]) {
+                   const std::uint64_t* stamps, const float(*regs)[4]) {
     if (*seen >= latest) return;
     if (loc >= 0) {
       GLint lo = -1, hi = -1;
@@ -1338,7 +1463,10 @@ void Device::UploadUniforms(LinkedProgram& p) {
   }
   if (p.alphatest >= 0) {
     const bool on = rs_[D3DRS_ALPHATESTENABLE] != 0;
-    const float func = on ? static_cast<float>(rs_[D3DRS_ALPHAFUNC] >= 1 && rs_[D3DRS_ALPHAFUNC] <= 8 ? rs_[D3DRS_ALPHAFUNC] : 8u) : 8.0f;
+    const float func =
+        on ? static_cast<float>(rs_[D3DRS_ALPHAFUNC] >= 1 && rs_[D3DRS_ALPHAFUNC] <= 8 ? rs_[D3DRS_ALPHAFUNC]
+                                                                                       : 8u)
+           : 8.0f;
     const float ref = on ? static_cast<float>(rs_[D3DRS_ALPHAREF] & 0xFF) : 0.0f;
     if (p.alphaValue[0] != func || p.alphaValue[1] != ref) {
       glUniform2f(p.alphatest, func, ref);
@@ -1508,7 +1636,8 @@ void Device::FlushSamplers() {
     SamplerGl& g = samplerGl_[slot];
     const GLuint so = samplers_[slot];
     const std::uint32_t minF = s[D3DSAMP_MINFILTER], magF = s[D3DSAMP_MAGFILTER], mipF = s[D3DSAMP_MIPFILTER];
-    const bool minLinear = minF == D3DTEXF_LINEAR || minF == D3DTEXF_ANISOTROPIC || minF > D3DTEXF_ANISOTROPIC;
+    const bool minLinear =
+        minF == D3DTEXF_LINEAR || minF == D3DTEXF_ANISOTROPIC || minF > D3DTEXF_ANISOTROPIC;
     GLint minGl = minLinear ? GL_LINEAR : GL_NEAREST;
     if (mipF == D3DTEXF_POINT) minGl = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     if (mipF >= D3DTEXF_LINEAR) minGl = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
@@ -1528,13 +1657,15 @@ void Device::FlushSamplers() {
       g.borderSet = true;
     }
     const float bias = BitsFloat(s[D3DSAMP_MIPMAPLODBIAS]);
-    if (g.lodBias != bias && std::isfinite(bias)) glSamplerParameterf(so, GL_TEXTURE_LOD_BIAS, g.lodBias = bias);
+    if (g.lodBias != bias && std::isfinite(bias))
+      glSamplerParameterf(so, GL_TEXTURE_LOD_BIAS, g.lodBias = bias);
     const float minLod = static_cast<float>(s[D3DSAMP_MAXMIPLEVEL]);
     if (g.minLod != minLod) glSamplerParameterf(so, GL_TEXTURE_MIN_LOD, g.minLod = minLod);
     if (anisotropyExt_) {
       float a = 1.0f;
       if (minF == D3DTEXF_ANISOTROPIC || magF == D3DTEXF_ANISOTROPIC)
-        a = static_cast<float>(std::max(1u, std::min(s[D3DSAMP_MAXANISOTROPY], std::max(1u, probe_.caps.MaxAnisotropy))));
+        a = static_cast<float>(
+            std::max(1u, std::min(s[D3DSAMP_MAXANISOTROPY], std::max(1u, probe_.caps.MaxAnisotropy))));
       if (g.anisotropy != a) glSamplerParameterf(so, GL_TEXTURE_MAX_ANISOTROPY_EXT, g.anisotropy = a);
     }
   }
@@ -1589,14 +1720,16 @@ HRESULT_ Device::SetupVertexInput(bool userPointer, GLuint upBuffer, std::uint32
       else if (stride == 0)
         limit = 0xFFFFFFFFu;
       else
-        limit = static_cast<std::uint32_t>(std::min<std::uint64_t>((size - start - f.bytes) / stride + 1, 0xFFFFFFFFu));
+        limit = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>((size - start - f.bytes) / stride + 1, 0xFFFFFFFFu));
       vertexLimit_ = std::min(vertexLimit_, limit);
     }
     if (bound != buffer) {
       if (arrayBound_ != buffer) glBindBuffer(GL_ARRAY_BUFFER, buffer);
       arrayBound_ = bound = buffer;
     }
-    glVertexAttribPointer(static_cast<GLuint>(in.reg), f.size, f.type, f.normalized, static_cast<GLsizei>(stride),
+    glVertexAttribPointer(static_cast<GLuint>(in.reg), f.size, f.type, f.normalized,
+                          static_cast<GLsizei>(stride),
                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset) + e->Offset));
     wanted |= 1u << in.reg;
   }
@@ -1624,8 +1757,9 @@ HRESULT_ Device::PrepareDraw(bool userPointer, GLuint upBuffer, std::uint32_t up
   return SetupVertexInput(userPointer, upBuffer, upStride);
 }
 
-std::uint32_t Device::StreamUpload(GLuint buffer, std::uint32_t* cursor, std::uint32_t capacity, const void* data,
-                                   std::uint32_t bytes, std::uint32_t align, GLenum target) {
+std::uint32_t Device::StreamUpload(GLuint buffer, std::uint32_t* cursor, std::uint32_t capacity,
+                                   const void* data, std::uint32_t bytes, std::uint32_t align,
+                                   GLenum target) {
   std::uint64_t at = (static_cast<std::uint64_t>(*cursor) + align - 1) / align * align;
   if (target != GL_ARRAY_BUFFER || arrayBound_ != buffer) glBindBuffer(target, buffer);
   if (target == GL_ARRAY_BUFFER) arrayBound_ = buffer;
@@ -1659,7 +1793,8 @@ HRESULT_ Device::DrawPrimitive(std::int32_t type, std::uint32_t start, std::uint
 }
 
 HRESULT_ Device::DrawIndexedPrimitive(std::int32_t type, std::int32_t baseVertex, std::uint32_t minIndex,
-                                      std::uint32_t numVertices, std::uint32_t startIndex, std::uint32_t count) {
+                                      std::uint32_t numVertices, std::uint32_t startIndex,
+                                      std::uint32_t count) {
   (void)minIndex;
   (void)numVertices;
   GLenum mode;
@@ -1682,11 +1817,13 @@ HRESULT_ Device::DrawIndexedPrimitive(std::int32_t type, std::int32_t baseVertex
   }
   const std::uint32_t size = indices_->indexSize();
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(n), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * size), baseVertex);
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * size),
+                           baseVertex);
   return D3D_OK;
 }
 
-HRESULT_ Device::DrawPrimitiveUP(std::int32_t type, std::uint32_t count, const void* vertices, std::uint32_t stride) {
+HRESULT_ Device::DrawPrimitiveUP(std::int32_t type, std::uint32_t count, const void* vertices,
+                                 std::uint32_t stride) {
   GLenum mode;
   std::uint32_t n;
   if (!PrimitiveMode(type, count, &mode, &n) || !vertices || stride == 0) return D3DERR_INVALIDCALL;
@@ -1716,7 +1853,8 @@ HRESULT_ Device::DrawIndexedPrimitiveUP(std::int32_t type, std::uint32_t minInde
                                         const void* vertices, std::uint32_t stride) {
   GLenum mode;
   std::uint32_t n;
-  if (!PrimitiveMode(type, count, &mode, &n) || !indices || !vertices || stride == 0) return D3DERR_INVALIDCALL;
+  if (!PrimitiveMode(type, count, &mode, &n) || !indices || !vertices || stride == 0)
+    return D3DERR_INVALIDCALL;
   if (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
   const std::uint32_t size = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
   const std::uint64_t vertexBytes = static_cast<std::uint64_t>(numVertices) * stride;
@@ -1737,14 +1875,16 @@ HRESULT_ Device::DrawIndexedPrimitiveUP(std::int32_t type, std::uint32_t minInde
   }
   MakeCurrent();
   if (vertexBytes > upVertexCapacity_) {
-    upVertexCapacity_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(vertexBytes, 2ull * upVertexCapacity_));
+    upVertexCapacity_ =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(vertexBytes, 2ull * upVertexCapacity_));
     glBindBuffer(GL_ARRAY_BUFFER, upVertices_);
     arrayBound_ = upVertices_;
     glBufferData(GL_ARRAY_BUFFER, upVertexCapacity_, nullptr, GL_STREAM_DRAW);
     upVertexCursor_ = 0;
   }
   if (indexBytes > upIndexCapacity_) {
-    upIndexCapacity_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(indexBytes, 2ull * upIndexCapacity_));
+    upIndexCapacity_ =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(indexBytes, 2ull * upIndexCapacity_));
     glBindBuffer(GL_COPY_WRITE_BUFFER, upIndices_);
     glBufferData(GL_COPY_WRITE_BUFFER, upIndexCapacity_, nullptr, GL_STREAM_DRAW);
     upIndexCursor_ = 0;

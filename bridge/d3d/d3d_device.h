@@ -16,7 +16,7 @@ namespace quillon::d3d {
 constexpr int kPixelSamplers = 16;
 constexpr int kVertexSamplers = 4;
 constexpr int kSamplerSlots = kPixelSamplers + kVertexSamplers;  // units 0..15 pixel, 16..19 vertex
-constexpr int kScratchUnit = kSamplerSlots;                     // uploads bind here
+constexpr int kScratchUnit = kSamplerSlots;                      // uploads bind here
 constexpr int kStreams = 16;
 constexpr int kRenderTargets = 4;
 constexpr int kRenderStates = 256;
@@ -71,12 +71,12 @@ class Device final : public Object {
                                std::uint32_t usage, std::int32_t format, std::int32_t pool, Handle* out);
   HRESULT_ CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::int32_t pool,
                               Handle* out);
-  HRESULT_ CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::int32_t format, std::int32_t pool,
-                             Handle* out);
+  HRESULT_ CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::int32_t format,
+                             std::int32_t pool, Handle* out);
   HRESULT_ CreateDepthStencilSurface(std::uint32_t w, std::uint32_t h, std::int32_t format, std::int32_t ms,
                                      std::uint32_t quality, std::int32_t discard, Handle* out);
-  HRESULT_ CreateOffscreenPlainSurface(std::uint32_t w, std::uint32_t h, std::int32_t format, std::int32_t pool,
-                                       Handle* out);
+  HRESULT_ CreateOffscreenPlainSurface(std::uint32_t w, std::uint32_t h, std::int32_t format,
+                                       std::int32_t pool, Handle* out);
   HRESULT_ CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, Handle* out);
   HRESULT_ CreateShader(Kind kind, const std::uint32_t* tokens, Handle* out);
 
@@ -107,12 +107,14 @@ class Device final : public Object {
   HRESULT_ SetConstantF(bool vertex, std::uint32_t start, const float* data, std::uint32_t count);
   HRESULT_ SetConstantI(bool vertex, std::uint32_t start, const std::int32_t* data, std::uint32_t count);
   HRESULT_ SetConstantB(bool vertex, std::uint32_t start, const std::int32_t* data, std::uint32_t count);
-  HRESULT_ SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset, std::uint32_t stride);
+  HRESULT_ SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset,
+                           std::uint32_t stride);
   HRESULT_ SetIndices(IndexBuffer* buffer);
   HRESULT_ DrawPrimitive(std::int32_t type, std::uint32_t start, std::uint32_t count);
   HRESULT_ DrawIndexedPrimitive(std::int32_t type, std::int32_t baseVertex, std::uint32_t minIndex,
                                 std::uint32_t numVertices, std::uint32_t startIndex, std::uint32_t count);
-  HRESULT_ DrawPrimitiveUP(std::int32_t type, std::uint32_t count, const void* vertices, std::uint32_t stride);
+  HRESULT_ DrawPrimitiveUP(std::int32_t type, std::uint32_t count, const void* vertices,
+                           std::uint32_t stride);
   HRESULT_ DrawIndexedPrimitiveUP(std::int32_t type, std::uint32_t minIndex, std::uint32_t numVertices,
                                   std::uint32_t count, const void* indices, std::int32_t indexFormat,
                                   const void* vertices, std::uint32_t stride);
@@ -206,8 +208,16 @@ class Device final : public Object {
 
   // What has changed since the last draw.
   enum : std::uint32_t {
-    kDirtyDepth = 1, kDirtyCull = 2, kDirtyBlend = 4, kDirtyColorMask = 8, kDirtyScissor = 16,
-    kDirtyFill = 32, kDirtyStencil = 64, kDirtyBias = 128, kDirtyClip = 256, kDirtyMultisample = 512,
+    kDirtyDepth = 1,
+    kDirtyCull = 2,
+    kDirtyBlend = 4,
+    kDirtyColorMask = 8,
+    kDirtyScissor = 16,
+    kDirtyFill = 32,
+    kDirtyStencil = 64,
+    kDirtyBias = 128,
+    kDirtyClip = 256,
+    kDirtyMultisample = 512,
     kDirtyAll = 0xFFFFFFFFu
   };
   std::uint32_t dirty_ = kDirtyAll;
@@ -237,7 +247,7 @@ class Device final : public Object {
   std::uint32_t vertexLimit_ = 0;  // vertices every used stream can supply
   GLuint elementBound_ = 0xFFFFFFFFu;
   GLuint arrayBound_ = 0xFFFFFFFFu;
-  bool inputUp_ = false;           // the attributes read the user-pointer stream
+  bool inputUp_ = false;  // the attributes read the user-pointer stream
   std::uint32_t inputUpStride_ = 0;
   std::uint32_t enabledAttribs_ = 0;
   std::unordered_map<std::pair<const void*, const void*>, LinkedProgram, PairHash> programs_;

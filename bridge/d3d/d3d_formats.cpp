@@ -8,6 +8,7 @@ constexpr GLint R = GL_RED, G = GL_GREEN, B = GL_BLUE, A = GL_ALPHA, ZERO = GL_Z
 
 // Memory layouts are Direct3D's: A8R8G8B8 is B, G, R, A in memory, the float formats are R first.
 // Swizzles give the one- and two-channel formats Direct3D's sampled values.
+// clang-format off
 const FormatInfo kFormats[] = {
     {D3DFMT_A8R8G8B8, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {R, G, B, A}, false, false, false, true},
     {D3DFMT_X8R8G8B8, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {R, G, B, ONE}, false, false, false, true},
@@ -33,6 +34,7 @@ const FormatInfo kFormats[] = {
     {D3DFMT_D16, 2, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, {R, G, B, A}, false, true, false, false},
     {D3DFMT_D32, 4, GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, {R, G, B, A}, false, true, false, false},
 };
+// clang-format on
 
 }  // namespace
 

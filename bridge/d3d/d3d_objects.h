@@ -27,8 +27,17 @@ namespace quillon::d3d {
 class Device;
 
 enum class Kind : std::uint8_t {
-  Root, Device, Texture, VolumeTexture, Surface, Volume, VertexBuffer, IndexBuffer, Declaration,
-  VertexShader, PixelShader
+  Root,
+  Device,
+  Texture,
+  VolumeTexture,
+  Surface,
+  Volume,
+  VertexBuffer,
+  IndexBuffer,
+  Declaration,
+  VertexShader,
+  PixelShader
 };
 
 class Object {
@@ -241,8 +250,9 @@ class VolumeTexture final : public Resource {
   HRESULT_ GetVolumeLevel(std::uint32_t level, Handle* out);
   void GenerateMipSubLevels();
   HRESULT_ GetLevelDesc(std::uint32_t level, D3DVOLUME_DESC* desc) const;
-  HRESULT_ LockBox(std::uint32_t level, std::uint32_t* rowPitch, std::uint32_t* slicePitch, std::uint8_t** bits,
-                   const D3DBOX* box, std::uint32_t flags, std::size_t* available = nullptr);
+  HRESULT_ LockBox(std::uint32_t level, std::uint32_t* rowPitch, std::uint32_t* slicePitch,
+                   std::uint8_t** bits, const D3DBOX* box, std::uint32_t flags,
+                   std::size_t* available = nullptr);
   HRESULT_ UnlockBox(std::uint32_t level);
 
   GLuint name() const { return name_; }
@@ -292,7 +302,8 @@ class Buffer : public Resource {
 
 class VertexBuffer final : public Buffer {
  public:
-  VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::int32_t pool)
+  VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+               std::int32_t pool)
       : Buffer(Kind::VertexBuffer, device, length, usage, pool), fvf_(fvf) {}
 
  private:
@@ -301,7 +312,8 @@ class VertexBuffer final : public Buffer {
 
 class IndexBuffer final : public Buffer {
  public:
-  IndexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::int32_t format, std::int32_t pool)
+  IndexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::int32_t format,
+              std::int32_t pool)
       : Buffer(Kind::IndexBuffer, device, length, usage, pool), format_(format) {}
   std::uint32_t indexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
   std::uint32_t indexCount() const { return length_ / indexSize(); }

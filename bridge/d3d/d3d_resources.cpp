@@ -31,7 +31,8 @@ bool RectInside(const RECT_& r, std::uint32_t w, std::uint32_t h) {
 }
 
 bool BoxInside(const D3DBOX& b, std::uint32_t w, std::uint32_t h, std::uint32_t d) {
-  return b.Left <= b.Right && b.Top <= b.Bottom && b.Front <= b.Back && b.Right <= w && b.Bottom <= h && b.Back <= d;
+  return b.Left <= b.Right && b.Top <= b.Bottom && b.Front <= b.Back && b.Right <= w && b.Bottom <= h &&
+         b.Back <= d;
 }
 
 // Compressed rectangles must fall on block edges.
@@ -75,7 +76,12 @@ Surface::Surface(Device* device, Texture* container, std::uint32_t level)
 
 Surface::Surface(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
                  std::uint32_t usage, std::int32_t pool, std::uint32_t samples)
-    : Resource(Kind::Surface, device), format_(format), width_(width), height_(height), usage_(usage), pool_(pool) {
+    : Resource(Kind::Surface, device),
+      format_(format),
+      width_(width),
+      height_(height),
+      usage_(usage),
+      pool_(pool) {
   if (isRenderTarget() || isDepthStencil()) {
     device_->MakeCurrent();
     AllocateRenderbuffer(width, height, samples);
@@ -163,12 +169,16 @@ HRESULT_ Surface::LockRect(std::uint32_t* pitch, std::uint8_t** bits, const RECT
   if (container_) return container_->LockRect(level_, pitch, bits, rect, flags, available);
   if (!pitch || !bits || memory_.empty() || locked_) return D3DERR_INVALIDCALL;
   RECT_ r = rect ? *rect : RECT_{0, 0, static_cast<std::int32_t>(width_), static_cast<std::int32_t>(height_)};
-  if (!RectInside(r, width_, height_) || !BlockAligned(*format_, r, width_, height_)) return D3DERR_INVALIDCALL;
+  if (!RectInside(r, width_, height_) || !BlockAligned(*format_, r, width_, height_))
+    return D3DERR_INVALIDCALL;
   const std::uint32_t p = RowPitch(*format_, width_);
-  const std::uint32_t row = format_->compressed ? static_cast<std::uint32_t>(r.top) / 4 : static_cast<std::uint32_t>(r.top);
-  const std::uint32_t col = format_->compressed ? static_cast<std::uint32_t>(r.left) / 4 : static_cast<std::uint32_t>(r.left);
+  const std::uint32_t row =
+      format_->compressed ? static_cast<std::uint32_t>(r.top) / 4 : static_cast<std::uint32_t>(r.top);
+  const std::uint32_t col =
+      format_->compressed ? static_cast<std::uint32_t>(r.left) / 4 : static_cast<std::uint32_t>(r.left);
   *pitch = p;
-  *bits = memory_.data() + static_cast<std::size_t>(row) * p + static_cast<std::size_t>(col) * format_->bytesPerPixel;
+  *bits = memory_.data() + static_cast<std::size_t>(row) * p +
+          static_cast<std::size_t>(col) * format_->bytesPerPixel;
   if (available) *available = memory_.size() - static_cast<std::size_t>(*bits - memory_.data());
   locked_ = true;
   return D3D_OK;
@@ -184,7 +194,12 @@ HRESULT_ Surface::UnlockRect() {
 // ---------------------------------------------------------------- textures
 Texture::Texture(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
                  std::uint32_t levels, std::uint32_t usage, std::int32_t pool)
-    : Resource(Kind::Texture, device), format_(format), width_(width), height_(height), usage_(usage), pool_(pool) {
+    : Resource(Kind::Texture, device),
+      format_(format),
+      width_(width),
+      height_(height),
+      usage_(usage),
+      pool_(pool) {
   const std::uint32_t full = MipCount(width, height);
   glLevels_ = (levels == 0 || levels > full) ? full : levels;
   levels_ = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : glLevels_;
@@ -205,7 +220,9 @@ bool Texture::Create() {
   if (!renderTarget) {
     memory_.resize(levels_);
     for (std::uint32_t l = 0; l < levels_; ++l)
-      memory_[l].assign(static_cast<std::size_t>(RowPitch(*format_, LevelWidth(l))) * RowCount(*format_, LevelHeight(l)), 0);
+      memory_[l].assign(
+          static_cast<std::size_t>(RowPitch(*format_, LevelWidth(l))) * RowCount(*format_, LevelHeight(l)),
+          0);
   }
   locks_.resize(levels_);
   surfaces_.resize(levels_);
@@ -222,12 +239,14 @@ bool Texture::Create() {
     if (format_->compressed) {
       std::vector<std::uint8_t> zero;
       if (!data) {
-        zero.assign(static_cast<std::size_t>(RowPitch(*format_, LevelWidth(l))) * RowCount(*format_, LevelHeight(l)), 0);
+        zero.assign(
+            static_cast<std::size_t>(RowPitch(*format_, LevelWidth(l))) * RowCount(*format_, LevelHeight(l)),
+            0);
         data = zero.data();
       }
-      glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), format_->internalFormat, w, h, 0,
-                             static_cast<GLsizei>(RowPitch(*format_, LevelWidth(l)) * RowCount(*format_, LevelHeight(l))),
-                             data);
+      glCompressedTexImage2D(
+          GL_TEXTURE_2D, static_cast<GLint>(l), format_->internalFormat, w, h, 0,
+          static_cast<GLsizei>(RowPitch(*format_, LevelWidth(l)) * RowCount(*format_, LevelHeight(l))), data);
     } else {
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), static_cast<GLint>(format_->internalFormat), w, h, 0,
                    format_->format, format_->type, data);
@@ -269,15 +288,19 @@ void Texture::GenerateMipSubLevels() {
 
 HRESULT_ Texture::LockRect(std::uint32_t level, std::uint32_t* pitch, std::uint8_t** bits, const RECT_* rect,
                            std::uint32_t flags, std::size_t* available) {
-  if (!pitch || !bits || level >= levels_ || memory_.empty() || locks_[level].locked) return D3DERR_INVALIDCALL;
+  if (!pitch || !bits || level >= levels_ || memory_.empty() || locks_[level].locked)
+    return D3DERR_INVALIDCALL;
   const std::uint32_t w = LevelWidth(level), h = LevelHeight(level);
   RECT_ r = rect ? *rect : RECT_{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
   if (!RectInside(r, w, h) || !BlockAligned(*format_, r, w, h)) return D3DERR_INVALIDCALL;
   const std::uint32_t p = RowPitch(*format_, w);
-  const std::uint32_t row = format_->compressed ? static_cast<std::uint32_t>(r.top) / 4 : static_cast<std::uint32_t>(r.top);
-  const std::uint32_t col = format_->compressed ? static_cast<std::uint32_t>(r.left) / 4 : static_cast<std::uint32_t>(r.left);
+  const std::uint32_t row =
+      format_->compressed ? static_cast<std::uint32_t>(r.top) / 4 : static_cast<std::uint32_t>(r.top);
+  const std::uint32_t col =
+      format_->compressed ? static_cast<std::uint32_t>(r.left) / 4 : static_cast<std::uint32_t>(r.left);
   *pitch = p;
-  *bits = memory_[level].data() + static_cast<std::size_t>(row) * p + static_cast<std::size_t>(col) * format_->bytesPerPixel;
+  *bits = memory_[level].data() + static_cast<std::size_t>(row) * p +
+          static_cast<std::size_t>(col) * format_->bytesPerPixel;
   if (available) *available = memory_[level].size() - static_cast<std::size_t>(*bits - memory_[level].data());
   locks_[level] = {true, (flags & D3DLOCK_READONLY) != 0, r};
   return D3D_OK;
@@ -302,8 +325,8 @@ HRESULT_ Texture::UnlockRect(std::uint32_t level) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(w));
     const std::size_t first = static_cast<std::size_t>(r.top) * RowPitch(*format_, w) +
                               static_cast<std::size_t>(r.left) * format_->bytesPerPixel;
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), r.left, r.top, r.right - r.left, r.bottom - r.top,
-                    format_->format, format_->type, memory_[level].data() + first);
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), r.left, r.top, r.right - r.left,
+                    r.bottom - r.top, format_->format, format_->type, memory_[level].data() + first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
   if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && level == 0) glGenerateMipmap(GL_TEXTURE_2D);
@@ -312,7 +335,8 @@ HRESULT_ Texture::UnlockRect(std::uint32_t level) {
 
 void Texture::UploadLevel(std::uint32_t level) {
   if (!name_ || level >= memory_.size()) return;
-  RECT_ whole{0, 0, static_cast<std::int32_t>(LevelWidth(level)), static_cast<std::int32_t>(LevelHeight(level))};
+  RECT_ whole{0, 0, static_cast<std::int32_t>(LevelWidth(level)),
+              static_cast<std::int32_t>(LevelHeight(level))};
   locks_[level] = {true, false, whole};
   UnlockRect(level);
 }
@@ -327,14 +351,15 @@ std::uint32_t Volume::Release() { return container_->Release(); }
 void Volume::Bind() { container_->Bind(); }
 void Volume::Unbind() { container_->Unbind(); }
 HRESULT_ Volume::GetDesc(D3DVOLUME_DESC* d) const { return container_->GetLevelDesc(level_, d); }
-HRESULT_ Volume::LockBox(std::uint32_t* rowPitch, std::uint32_t* slicePitch, std::uint8_t** bits, const D3DBOX* box,
-                         std::uint32_t flags, std::size_t* available) {
+HRESULT_ Volume::LockBox(std::uint32_t* rowPitch, std::uint32_t* slicePitch, std::uint8_t** bits,
+                         const D3DBOX* box, std::uint32_t flags, std::size_t* available) {
   return container_->LockBox(level_, rowPitch, slicePitch, bits, box, flags, available);
 }
 HRESULT_ Volume::UnlockBox() { return container_->UnlockBox(level_); }
 
-VolumeTexture::VolumeTexture(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
-                             std::uint32_t depth, std::uint32_t levels, std::uint32_t usage, std::int32_t pool)
+VolumeTexture::VolumeTexture(Device* device, const FormatInfo* format, std::uint32_t width,
+                             std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
+                             std::uint32_t usage, std::int32_t pool)
     : Resource(Kind::VolumeTexture, device),
       format_(format),
       width_(width),
@@ -358,7 +383,8 @@ VolumeTexture::~VolumeTexture() {
 bool VolumeTexture::Create() {
   memory_.resize(levels_);
   for (std::uint32_t l = 0; l < levels_; ++l)
-    memory_[l].assign(static_cast<std::size_t>(RowPitch(*format_, LevelWidth(l))) * LevelHeight(l) * LevelDepth(l), 0);
+    memory_[l].assign(
+        static_cast<std::size_t>(RowPitch(*format_, LevelWidth(l))) * LevelHeight(l) * LevelDepth(l), 0);
   locks_.resize(levels_);
   volumes_.resize(levels_);
   if (pool_ == D3DPOOL_SYSTEMMEM || pool_ == D3DPOOL_SCRATCH) return true;
@@ -408,15 +434,16 @@ HRESULT_ VolumeTexture::GetLevelDesc(std::uint32_t level, D3DVOLUME_DESC* d) con
 HRESULT_ VolumeTexture::LockBox(std::uint32_t level, std::uint32_t* rowPitch, std::uint32_t* slicePitch,
                                 std::uint8_t** bits, const D3DBOX* box, std::uint32_t flags,
                                 std::size_t* available) {
-  if (!rowPitch || !slicePitch || !bits || level >= levels_ || locks_[level].locked) return D3DERR_INVALIDCALL;
+  if (!rowPitch || !slicePitch || !bits || level >= levels_ || locks_[level].locked)
+    return D3DERR_INVALIDCALL;
   const std::uint32_t w = LevelWidth(level), h = LevelHeight(level), d = LevelDepth(level);
   D3DBOX b = box ? *box : D3DBOX{0, 0, w, h, 0, d};
   if (!BoxInside(b, w, h, d)) return D3DERR_INVALIDCALL;
   const std::uint32_t rp = RowPitch(*format_, w), sp = rp * h;
   *rowPitch = rp;
   *slicePitch = sp;
-  *bits = memory_[level].data() + static_cast<std::size_t>(b.Front) * sp + static_cast<std::size_t>(b.Top) * rp +
-          static_cast<std::size_t>(b.Left) * format_->bytesPerPixel;
+  *bits = memory_[level].data() + static_cast<std::size_t>(b.Front) * sp +
+          static_cast<std::size_t>(b.Top) * rp + static_cast<std::size_t>(b.Left) * format_->bytesPerPixel;
   if (available) *available = memory_[level].size() - static_cast<std::size_t>(*bits - memory_[level].data());
   locks_[level] = {true, (flags & D3DLOCK_READONLY) != 0, b};
   return D3D_OK;
@@ -436,11 +463,13 @@ HRESULT_ VolumeTexture::UnlockBox(std::uint32_t level) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(w));
   glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, static_cast<GLint>(h));
   const std::size_t rp = RowPitch(*format_, w);
-  const std::size_t first = b.Front * rp * h + b.Top * rp + static_cast<std::size_t>(b.Left) * format_->bytesPerPixel;
-  glTexSubImage3D(GL_TEXTURE_3D, static_cast<GLint>(level), static_cast<GLint>(b.Left), static_cast<GLint>(b.Top),
-                  static_cast<GLint>(b.Front), static_cast<GLsizei>(b.Right - b.Left),
-                  static_cast<GLsizei>(b.Bottom - b.Top), static_cast<GLsizei>(b.Back - b.Front), format_->format,
-                  format_->type, memory_[level].data() + first);
+  const std::size_t first =
+      b.Front * rp * h + b.Top * rp + static_cast<std::size_t>(b.Left) * format_->bytesPerPixel;
+  glTexSubImage3D(GL_TEXTURE_3D, static_cast<GLint>(level), static_cast<GLint>(b.Left),
+                  static_cast<GLint>(b.Top), static_cast<GLint>(b.Front),
+                  static_cast<GLsizei>(b.Right - b.Left), static_cast<GLsizei>(b.Bottom - b.Top),
+                  static_cast<GLsizei>(b.Back - b.Front), format_->format, format_->type,
+                  memory_[level].data() + first);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
   return D3D_OK;
@@ -552,9 +581,10 @@ GLuint Shader::compiled(int variant) {
   const int v = variant ? 1 : 0;
   if (!tried_[v]) {
     tried_[v] = true;
-    compiled_[v] = source_[v] == source_[0]
-                       ? 0
-                       : CompileStage(kind() == Kind::VertexShader ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source_[v]);
+    compiled_[v] =
+        source_[v] == source_[0]
+            ? 0
+            : CompileStage(kind() == Kind::VertexShader ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source_[v]);
   }
   // Without its epilogue the program still draws, only without that state.
   return compiled_[v] ? compiled_[v] : compiled_[0];
@@ -575,19 +605,18 @@ std::string PixelSourceWithAlphaTest(const std::string& glsl) {
   std::string s = glsl;
   if (s.find("q_oC0") == std::string::npos || !RenameMain(&s)) return glsl;
   // Direct3D compares the 8-bit alpha with the 8-bit reference.
-  s +=
-      "\nuniform vec2 q_alphatest;\n"
-      "void main() {\n"
-      "  q_entry();\n"
-      "  int f = int(q_alphatest.x);\n"
-      "  if (f != 8) {\n"
-      "    float a = floor(clamp(q_oC0.a, 0.0, 1.0) * 255.0 + 0.5);\n"
-      "    float r = q_alphatest.y;\n"
-      "    bool pass = f == 2 ? a < r : f == 3 ? a == r : f == 4 ? a <= r : f == 5 ? a > r :\n"
-      "                f == 6 ? a != r : f == 7 ? a >= r : false;\n"
-      "    if (!pass) discard;\n"
-      "  }\n"
-      "}\n";
+  s += "\nuniform vec2 q_alphatest;\n"
+       "void main() {\n"
+       "  q_entry();\n"
+       "  int f = int(q_alphatest.x);\n"
+       "  if (f != 8) {\n"
+       "    float a = floor(clamp(q_oC0.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+       "    float r = q_alphatest.y;\n"
+       "    bool pass = f == 2 ? a < r : f == 3 ? a == r : f == 4 ? a <= r : f == 5 ? a > r :\n"
+       "                f == 6 ? a != r : f == 7 ? a >= r : false;\n"
+       "    if (!pass) discard;\n"
+       "  }\n"
+       "}\n";
   return s;
 }
 
@@ -596,15 +625,15 @@ std::string VertexSourceWithClipPlanes(const std::string& glsl) {
   if (s.find("q_posfix") == std::string::npos || s.find("q_zfix") == std::string::npos || !RenameMain(&s))
     return glsl;
   // The planes are given in Direct3D's clip space: undo the orientation and depth fix first.
-  s +=
-      "\nuniform vec4 q_clip[6];\n"
-      "out float gl_ClipDistance[6];\n"
-      "void main() {\n"
-      "  q_entry();\n"
-      "  vec4 p = gl_Position;\n"
-      "  vec4 d = vec4(p.x - q_posfix.x * p.w, -(p.y - q_posfix.y * p.w), (p.z - q_zfix.y * p.w) / q_zfix.x, p.w);\n"
-      "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(d, q_clip[i]);\n"
-      "}\n";
+  s += "\nuniform vec4 q_clip[6];\n"
+       "out float gl_ClipDistance[6];\n"
+       "void main() {\n"
+       "  q_entry();\n"
+       "  vec4 p = gl_Position;\n"
+       "  vec4 d = vec4(p.x - q_posfix.x * p.w, -(p.y - q_posfix.y * p.w), (p.z - q_zfix.y * p.w) / "
+       "q_zfix.x, p.w);\n"
+       "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(d, q_clip[i]);\n"
+       "}\n";
   return s;
 }
 

@@ -17,8 +17,8 @@ constexpr std::uint32_t kCaps2 = 0x20000u /*FULLSCREENGAMMA*/ | 0x10000000u /*CA
                                  0x20000000u /*DYNAMICTEXTURES*/ | 0x40000000u /*CANAUTOGENMIPMAP*/;
 constexpr std::uint32_t kCaps3 = 0x20u | 0x100u | 0x200u;
 constexpr std::uint32_t kIntervals = 0x1u | 0x2u | 0x4u | 0x8u | 0x80000000u;
-constexpr std::uint32_t kDevCaps = 0x10u | 0x20u | 0x40u | 0x80u | 0x200u | 0x400u | 0x800u | 0x1000u | 0x2000u |
-                                   0x8000u | 0x10000u | 0x20000u | 0x80000u | 0x100000u;
+constexpr std::uint32_t kDevCaps = 0x10u | 0x20u | 0x40u | 0x80u | 0x200u | 0x400u | 0x800u | 0x1000u |
+                                   0x2000u | 0x8000u | 0x10000u | 0x20000u | 0x80000u | 0x100000u;
 constexpr std::uint32_t kPrimitiveMisc = 0x2u | 0x10u | 0x20u | 0x40u | 0x80u | 0x100u | 0x200u | 0x400u |
                                          0x800u | 0x1000u | 0x4000u | 0x8000u | 0x10000u | 0x20000u |
                                          0x40000u | 0x80000u | 0x100000u;
@@ -137,7 +137,8 @@ void FillCaps(D3DCAPS9* c, bool vertexFloatFetch) {
   std::memset(c, 0, sizeof(*c));
   const bool aniso = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                      epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
-  const bool mirrorOnce = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
+  const bool mirrorOnce =
+      epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
   c->DeviceType = D3DDEVTYPE_HAL;
   c->AdapterOrdinal = 0;
   c->Caps2 = kCaps2;

@@ -81,8 +81,8 @@ std::int32_t SurfaceCopy(Handle h, const RECT_* rect, std::uint32_t byteCount, s
 }
 
 template <class B>
-std::int32_t BufferCopy(Handle h, Kind kind, std::uint32_t offset, std::uint32_t byteCount, std::uint8_t* callerOut,
-                        const std::uint8_t* callerIn, std::uint32_t flags) {
+std::int32_t BufferCopy(Handle h, Kind kind, std::uint32_t offset, std::uint32_t byteCount,
+                        std::uint8_t* callerOut, const std::uint8_t* callerIn, std::uint32_t flags) {
   B* b = FromHandle<B>(h, kind);
   if (!b) return 0;
   std::uint8_t* bits = nullptr;
@@ -109,11 +109,13 @@ std::int32_t VolumeCopy(Handle h, const D3DBOX* box, std::uint32_t byteCount, st
     if (callerIn) std::memcpy(bits, callerIn, n);
     if (callerOut) std::memcpy(callerOut, bits, n);
   } else {
-    const std::uint32_t width = box->Right - box->Left, rows = box->Bottom - box->Top, slices = box->Back - box->Front;
+    const std::uint32_t width = box->Right - box->Left, rows = box->Bottom - box->Top,
+                        slices = box->Back - box->Front;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bpp;
     for (std::uint32_t s = 0; s < slices; ++s)
       for (std::uint32_t r = 0; r < rows; ++r) {
-        const std::size_t at = static_cast<std::size_t>(s) * slicePitch + static_cast<std::size_t>(r) * rowPitch;
+        const std::size_t at =
+            static_cast<std::size_t>(s) * slicePitch + static_cast<std::size_t>(r) * rowPitch;
         const std::size_t caller = (static_cast<std::size_t>(s) * rows + r) * rowBytes;
         if (at + rowBytes > available) continue;
         if (callerIn) std::memcpy(bits + at, callerIn + caller, rowBytes);
@@ -141,8 +143,8 @@ Handle d3d_Create(Handle* out) noexcept {
   });
 }
 
-HRESULT_ d3d_CreateDevice(Handle d3d, void* focusWindow, std::uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* params,
-                          Handle* out) noexcept {
+HRESULT_ d3d_CreateDevice(Handle d3d, void* focusWindow, std::uint32_t behaviorFlags,
+                          D3DPRESENT_PARAMETERS* params, Handle* out) noexcept {
   return Guarded<HRESULT_>(E_FAIL_, [&] {
     Root* root = FromHandle<Root>(d3d, Kind::Root);
     if (!root) return D3DERR_INVALIDCALL;
@@ -150,7 +152,8 @@ HRESULT_ d3d_CreateDevice(Handle d3d, void* focusWindow, std::uint32_t behaviorF
   });
 }
 
-HRESULT_ d3d_GetDeviceCaps(Handle d3d, std::uint32_t adapter, std::int32_t deviceType, D3DCAPS9* caps) noexcept {
+HRESULT_ d3d_GetDeviceCaps(Handle d3d, std::uint32_t adapter, std::int32_t deviceType,
+                           D3DCAPS9* caps) noexcept {
   return Guarded<HRESULT_>(E_FAIL_, [&] {
     Root* root = FromHandle<Root>(d3d, Kind::Root);
     if (!root) return D3DERR_INVALIDCALL;
@@ -176,51 +179,59 @@ HRESULT_ dev_EndScene(Handle dev) noexcept {
 HRESULT_ dev_Present(Handle dev) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->Present(); });
 }
-HRESULT_ dev_Clear(Handle dev, std::uint32_t flags, std::uint32_t color, float z, std::uint32_t stencil) noexcept {
+HRESULT_ dev_Clear(Handle dev, std::uint32_t flags, std::uint32_t color, float z,
+                   std::uint32_t stencil) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->Clear(flags, color, z, stencil); });
 }
 
 HRESULT_ dev_CreateTexture(Handle dev, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                           std::uint32_t usage, std::int32_t format, std::int32_t pool, Handle* out) noexcept {
+                           std::uint32_t usage, std::int32_t format, std::int32_t pool,
+                           Handle* out) noexcept {
   return Created(out, OnDevice(dev, [&](Device* d) {
                    return d->CreateTexture(width, height, levels, usage, format, pool, out);
                  }));
 }
 HRESULT_ dev_CreateVolumeTexture(Handle dev, std::uint32_t width, std::uint32_t height, std::uint32_t depth,
-                                 std::uint32_t levels, std::uint32_t usage, std::int32_t format, std::int32_t pool,
-                                 Handle* out) noexcept {
+                                 std::uint32_t levels, std::uint32_t usage, std::int32_t format,
+                                 std::int32_t pool, Handle* out) noexcept {
   return Created(out, OnDevice(dev, [&](Device* d) {
                    return d->CreateVolumeTexture(width, height, depth, levels, usage, format, pool, out);
                  }));
 }
 HRESULT_ dev_CreateVertexBuffer(Handle dev, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
                                 std::int32_t pool, Handle* out) noexcept {
-  return Created(out, OnDevice(dev, [&](Device* d) { return d->CreateVertexBuffer(length, usage, fvf, pool, out); }));
+  return Created(
+      out, OnDevice(dev, [&](Device* d) { return d->CreateVertexBuffer(length, usage, fvf, pool, out); }));
 }
 HRESULT_ dev_CreateIndexBuffer(Handle dev, std::uint32_t length, std::uint32_t usage, std::int32_t format,
                                std::int32_t pool, Handle* out) noexcept {
-  return Created(out, OnDevice(dev, [&](Device* d) { return d->CreateIndexBuffer(length, usage, format, pool, out); }));
+  return Created(
+      out, OnDevice(dev, [&](Device* d) { return d->CreateIndexBuffer(length, usage, format, pool, out); }));
 }
-HRESULT_ dev_CreateDepthStencilSurface(Handle dev, std::uint32_t width, std::uint32_t height, std::int32_t format,
-                                       std::int32_t multiSample, std::uint32_t quality, std::int32_t discard,
-                                       Handle* out) noexcept {
+HRESULT_ dev_CreateDepthStencilSurface(Handle dev, std::uint32_t width, std::uint32_t height,
+                                       std::int32_t format, std::int32_t multiSample, std::uint32_t quality,
+                                       std::int32_t discard, Handle* out) noexcept {
   return Created(out, OnDevice(dev, [&](Device* d) {
-                   return d->CreateDepthStencilSurface(width, height, format, multiSample, quality, discard, out);
+                   return d->CreateDepthStencilSurface(width, height, format, multiSample, quality, discard,
+                                                       out);
                  }));
 }
-HRESULT_ dev_CreateOffscreenPlainSurface(Handle dev, std::uint32_t width, std::uint32_t height, std::int32_t format,
-                                         std::int32_t pool, Handle* out) noexcept {
-  return Created(out,
-                 OnDevice(dev, [&](Device* d) { return d->CreateOffscreenPlainSurface(width, height, format, pool, out); }));
+HRESULT_ dev_CreateOffscreenPlainSurface(Handle dev, std::uint32_t width, std::uint32_t height,
+                                         std::int32_t format, std::int32_t pool, Handle* out) noexcept {
+  return Created(out, OnDevice(dev, [&](Device* d) {
+                   return d->CreateOffscreenPlainSurface(width, height, format, pool, out);
+                 }));
 }
 HRESULT_ dev_CreateVertexDeclaration(Handle dev, const D3DVERTEXELEMENT9* elements, Handle* out) noexcept {
   return Created(out, OnDevice(dev, [&](Device* d) { return d->CreateVertexDeclaration(elements, out); }));
 }
 HRESULT_ dev_CreateVertexShader(Handle dev, const std::uint32_t* tokens, Handle* out) noexcept {
-  return Created(out, OnDevice(dev, [&](Device* d) { return d->CreateShader(Kind::VertexShader, tokens, out); }));
+  return Created(out,
+                 OnDevice(dev, [&](Device* d) { return d->CreateShader(Kind::VertexShader, tokens, out); }));
 }
 HRESULT_ dev_CreatePixelShader(Handle dev, const std::uint32_t* tokens, Handle* out) noexcept {
-  return Created(out, OnDevice(dev, [&](Device* d) { return d->CreateShader(Kind::PixelShader, tokens, out); }));
+  return Created(out,
+                 OnDevice(dev, [&](Device* d) { return d->CreateShader(Kind::PixelShader, tokens, out); }));
 }
 
 HRESULT_ dev_GetRenderTarget(Handle dev, std::uint32_t index, Handle* out) noexcept {
@@ -244,7 +255,8 @@ HRESULT_ dev_SetDepthStencilSurface(Handle dev, Handle surface) noexcept {
   });
 }
 HRESULT_ dev_GetRenderTargetData(Handle dev, Handle renderTarget, Handle destination) noexcept {
-  return OnDevice(dev, [&](Device* d) { return d->GetRenderTargetData(Surf(renderTarget), Surf(destination)); });
+  return OnDevice(dev,
+                  [&](Device* d) { return d->GetRenderTargetData(Surf(renderTarget), Surf(destination)); });
 }
 
 HRESULT_ dev_SetTransform(Handle dev, std::int32_t state, const D3DMATRIX* matrix) noexcept {
@@ -277,16 +289,20 @@ HRESULT_ dev_GetRenderState(Handle dev, std::int32_t state, std::uint32_t* value
 HRESULT_ dev_SetTexture(Handle dev, std::uint32_t stage, Handle texture) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->SetTexture(stage, texture); });
 }
-HRESULT_ dev_SetTextureStageState(Handle dev, std::uint32_t stage, std::int32_t type, std::uint32_t value) noexcept {
+HRESULT_ dev_SetTextureStageState(Handle dev, std::uint32_t stage, std::int32_t type,
+                                  std::uint32_t value) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->SetTextureStageState(stage, type, value); });
 }
-HRESULT_ dev_GetTextureStageState(Handle dev, std::uint32_t stage, std::int32_t type, std::uint32_t* value) noexcept {
+HRESULT_ dev_GetTextureStageState(Handle dev, std::uint32_t stage, std::int32_t type,
+                                  std::uint32_t* value) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->GetTextureStageState(stage, type, value); });
 }
-HRESULT_ dev_SetSamplerState(Handle dev, std::uint32_t sampler, std::int32_t type, std::uint32_t value) noexcept {
+HRESULT_ dev_SetSamplerState(Handle dev, std::uint32_t sampler, std::int32_t type,
+                             std::uint32_t value) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->SetSamplerState(sampler, type, value); });
 }
-HRESULT_ dev_GetSamplerState(Handle dev, std::uint32_t sampler, std::int32_t type, std::uint32_t* value) noexcept {
+HRESULT_ dev_GetSamplerState(Handle dev, std::uint32_t sampler, std::int32_t type,
+                             std::uint32_t* value) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->GetSamplerState(sampler, type, value); });
 }
 HRESULT_ dev_SetFVF(Handle dev, std::uint32_t fvf) noexcept {
@@ -313,7 +329,8 @@ HRESULT_ dev_SetPixelShader(Handle dev, Handle shader) noexcept {
     return d->SetPixelShader(x);
   });
 }
-HRESULT_ dev_SetVertexShaderConstantF(Handle dev, std::uint32_t start, const float* data, std::uint32_t count) noexcept {
+HRESULT_ dev_SetVertexShaderConstantF(Handle dev, std::uint32_t start, const float* data,
+                                      std::uint32_t count) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->SetConstantF(true, start, data, count); });
 }
 HRESULT_ dev_SetVertexShaderConstantI(Handle dev, std::uint32_t start, const std::int32_t* data,
@@ -324,7 +341,8 @@ HRESULT_ dev_SetVertexShaderConstantB(Handle dev, std::uint32_t start, const std
                                       std::uint32_t count) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->SetConstantB(true, start, data, count); });
 }
-HRESULT_ dev_SetPixelShaderConstantF(Handle dev, std::uint32_t start, const float* data, std::uint32_t count) noexcept {
+HRESULT_ dev_SetPixelShaderConstantF(Handle dev, std::uint32_t start, const float* data,
+                                     std::uint32_t count) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->SetConstantF(false, start, data, count); });
 }
 HRESULT_ dev_SetPixelShaderConstantI(Handle dev, std::uint32_t start, const std::int32_t* data,
@@ -354,23 +372,24 @@ HRESULT_ dev_DrawPrimitive(Handle dev, std::int32_t type, std::uint32_t startVer
                            std::uint32_t primitiveCount) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->DrawPrimitive(type, startVertex, primitiveCount); });
 }
-HRESULT_ dev_DrawIndexedPrimitive(Handle dev, std::int32_t type, std::int32_t baseVertex, std::uint32_t minIndex,
-                                  std::uint32_t numVertices, std::uint32_t startIndex,
+HRESULT_ dev_DrawIndexedPrimitive(Handle dev, std::int32_t type, std::int32_t baseVertex,
+                                  std::uint32_t minIndex, std::uint32_t numVertices, std::uint32_t startIndex,
                                   std::uint32_t primitiveCount) noexcept {
   return OnDevice(dev, [&](Device* d) {
     return d->DrawIndexedPrimitive(type, baseVertex, minIndex, numVertices, startIndex, primitiveCount);
   });
 }
-HRESULT_ dev_DrawPrimitiveUp(Handle dev, std::int32_t type, std::uint32_t primitiveCount, const void* vertices,
-                             std::uint32_t stride) noexcept {
+HRESULT_ dev_DrawPrimitiveUp(Handle dev, std::int32_t type, std::uint32_t primitiveCount,
+                             const void* vertices, std::uint32_t stride) noexcept {
   return OnDevice(dev, [&](Device* d) { return d->DrawPrimitiveUP(type, primitiveCount, vertices, stride); });
 }
-HRESULT_ dev_DrawIndexedPrimitiveUp(Handle dev, std::int32_t type, std::uint32_t minIndex, std::uint32_t numVertices,
-                                    std::uint32_t primitiveCount, const void* indices, std::int32_t indexFormat,
-                                    const void* vertices, std::uint32_t stride) noexcept {
+HRESULT_ dev_DrawIndexedPrimitiveUp(Handle dev, std::int32_t type, std::uint32_t minIndex,
+                                    std::uint32_t numVertices, std::uint32_t primitiveCount,
+                                    const void* indices, std::int32_t indexFormat, const void* vertices,
+                                    std::uint32_t stride) noexcept {
   return OnDevice(dev, [&](Device* d) {
-    return d->DrawIndexedPrimitiveUP(type, minIndex, numVertices, primitiveCount, indices, indexFormat, vertices,
-                                     stride);
+    return d->DrawIndexedPrimitiveUP(type, minIndex, numVertices, primitiveCount, indices, indexFormat,
+                                     vertices, stride);
   });
 }
 std::uint32_t dev_Release(Handle dev) noexcept { return ReleaseHandle(dev); }
@@ -416,7 +435,8 @@ HRESULT_ surf_GetDesc(Handle surface, D3DSURFACE_DESC* desc) noexcept {
     return s ? s->GetDesc(desc) : D3DERR_INVALIDCALL;
   });
 }
-std::int32_t surf_SetData(Handle surface, const RECT_* rect, std::uint32_t byteCount, const void* data) noexcept {
+std::int32_t surf_SetData(Handle surface, const RECT_* rect, std::uint32_t byteCount,
+                          const void* data) noexcept {
   if (!data) return 0;
   return Guarded<std::int32_t>(0, [&] {
     return SurfaceCopy(surface, rect, byteCount, nullptr, static_cast<const std::uint8_t*>(data));
@@ -424,9 +444,8 @@ std::int32_t surf_SetData(Handle surface, const RECT_* rect, std::uint32_t byteC
 }
 std::int32_t surf_GetData(Handle surface, const RECT_* rect, std::uint32_t byteCount, void* data) noexcept {
   if (!data) return 0;
-  return Guarded<std::int32_t>(0, [&] {
-    return SurfaceCopy(surface, rect, byteCount, static_cast<std::uint8_t*>(data), nullptr);
-  });
+  return Guarded<std::int32_t>(
+      0, [&] { return SurfaceCopy(surface, rect, byteCount, static_cast<std::uint8_t*>(data), nullptr); });
 }
 std::int32_t surf_GetPixel(Handle surface, std::int32_t x, std::int32_t y, std::uint32_t byteCount,
                            void* data) noexcept {
@@ -446,17 +465,16 @@ std::int32_t surf_GetPixel(Handle surface, std::int32_t x, std::int32_t y, std::
 }
 std::uint32_t surf_Release(Handle surface) noexcept { return ReleaseHandle(surface); }
 
-std::int32_t vol_SetData(Handle volume, const D3DBOX* box, std::uint32_t byteCount, const void* data) noexcept {
+std::int32_t vol_SetData(Handle volume, const D3DBOX* box, std::uint32_t byteCount,
+                         const void* data) noexcept {
   if (!data) return 0;
-  return Guarded<std::int32_t>(0, [&] {
-    return VolumeCopy(volume, box, byteCount, nullptr, static_cast<const std::uint8_t*>(data));
-  });
+  return Guarded<std::int32_t>(
+      0, [&] { return VolumeCopy(volume, box, byteCount, nullptr, static_cast<const std::uint8_t*>(data)); });
 }
 std::int32_t vol_GetData(Handle volume, const D3DBOX* box, std::uint32_t byteCount, void* data) noexcept {
   if (!data) return 0;
-  return Guarded<std::int32_t>(0, [&] {
-    return VolumeCopy(volume, box, byteCount, static_cast<std::uint8_t*>(data), nullptr);
-  });
+  return Guarded<std::int32_t>(
+      0, [&] { return VolumeCopy(volume, box, byteCount, static_cast<std::uint8_t*>(data), nullptr); });
 }
 std::uint32_t vol_Release(Handle volume) noexcept { return ReleaseHandle(volume); }
 
@@ -473,8 +491,8 @@ std::int32_t vb_GetData(Handle buffer, std::uint32_t offset, std::uint32_t byteC
                         std::uint32_t lockFlags) noexcept {
   if (!data && byteCount) return 0;
   return Guarded<std::int32_t>(0, [&] {
-    return BufferCopy<VertexBuffer>(buffer, Kind::VertexBuffer, offset, byteCount, static_cast<std::uint8_t*>(data),
-                                    nullptr, lockFlags);
+    return BufferCopy<VertexBuffer>(buffer, Kind::VertexBuffer, offset, byteCount,
+                                    static_cast<std::uint8_t*>(data), nullptr, lockFlags);
   });
 }
 std::uint32_t vb_Release(Handle buffer) noexcept { return ReleaseHandle(buffer); }
@@ -491,8 +509,8 @@ std::int32_t ib_GetData(Handle buffer, std::uint32_t offset, std::uint32_t byteC
                         std::uint32_t lockFlags) noexcept {
   if (!data && byteCount) return 0;
   return Guarded<std::int32_t>(0, [&] {
-    return BufferCopy<IndexBuffer>(buffer, Kind::IndexBuffer, offset, byteCount, static_cast<std::uint8_t*>(data),
-                                   nullptr, lockFlags);
+    return BufferCopy<IndexBuffer>(buffer, Kind::IndexBuffer, offset, byteCount,
+                                   static_cast<std::uint8_t*>(data), nullptr, lockFlags);
   });
 }
 std::uint32_t ib_Release(Handle buffer) noexcept { return ReleaseHandle(buffer); }

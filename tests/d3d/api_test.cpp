@@ -122,8 +122,8 @@ const D3DVERTEXELEMENT9* UnterminatedDeclaration() {
   // 64 valid, distinct elements and no end element: the bound, not the terminator, stops the scan.
   static D3DVERTEXELEMENT9 list[80];
   for (int i = 0; i < 80; ++i)
-    list[i] = {0, static_cast<std::uint16_t>(4 * i), D3DDECLTYPE_FLOAT1, 0, static_cast<std::uint8_t>(i / 16 + 1),
-               static_cast<std::uint8_t>(i % 16)};
+    list[i] = {0, static_cast<std::uint16_t>(4 * i),     D3DDECLTYPE_FLOAT1,
+               0, static_cast<std::uint8_t>(i / 16 + 1), static_cast<std::uint8_t>(i % 16)};
   return list;
 }
 
@@ -133,17 +133,44 @@ const std::uint32_t kPixelAsVertex[] = {0xFFFF0300u, 0x0000FFFFu};
 INSTANTIATE_TEST_SUITE_P(
     Exports, RefusedCreation,
     ::testing::Values(
-        FailingCreate{"texture_format", [](Handle d, Handle* o) { return dev_CreateTexture(d, 4, 4, 1, 0, 12345, D3DPOOL_MANAGED, o); }},
-        FailingCreate{"texture_size", [](Handle d, Handle* o) { return dev_CreateTexture(d, 0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, o); }},
-        FailingCreate{"managed_render_target", [](Handle d, Handle* o) { return dev_CreateTexture(d, 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, o); }},
-        FailingCreate{"volume", [](Handle d, Handle* o) { return dev_CreateVolumeTexture(d, 4, 4, 0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, o); }},
-        FailingCreate{"vertex_buffer", [](Handle d, Handle* o) { return dev_CreateVertexBuffer(d, 0, 0, 0, D3DPOOL_MANAGED, o); }},
-        FailingCreate{"index_buffer", [](Handle d, Handle* o) { return dev_CreateIndexBuffer(d, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, o); }},
-        FailingCreate{"depth_stencil", [](Handle d, Handle* o) { return dev_CreateDepthStencilSurface(d, 4, 4, D3DFMT_A8R8G8B8, 0, 0, 0, o); }},
-        FailingCreate{"offscreen", [](Handle d, Handle* o) { return dev_CreateOffscreenPlainSurface(d, 4, 4, D3DFMT_D24S8, D3DPOOL_SYSTEMMEM, o); }},
-        FailingCreate{"declaration_unterminated", [](Handle d, Handle* o) { return dev_CreateVertexDeclaration(d, UnterminatedDeclaration(), o); }},
-        FailingCreate{"shader_garbage", [](Handle d, Handle* o) { return dev_CreateVertexShader(d, kGarbageShader, o); }},
-        FailingCreate{"pixel_as_vertex", [](Handle d, Handle* o) { return dev_CreateVertexShader(d, kPixelAsVertex, o); }}),
+        FailingCreate{
+            "texture_format",
+            [](Handle d, Handle* o) { return dev_CreateTexture(d, 4, 4, 1, 0, 12345, D3DPOOL_MANAGED, o); }},
+        FailingCreate{"texture_size",
+                      [](Handle d, Handle* o) {
+                        return dev_CreateTexture(d, 0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, o);
+                      }},
+        FailingCreate{"managed_render_target",
+                      [](Handle d, Handle* o) {
+                        return dev_CreateTexture(d, 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                 D3DPOOL_MANAGED, o);
+                      }},
+        FailingCreate{"volume",
+                      [](Handle d, Handle* o) {
+                        return dev_CreateVolumeTexture(d, 4, 4, 0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, o);
+                      }},
+        FailingCreate{
+            "vertex_buffer",
+            [](Handle d, Handle* o) { return dev_CreateVertexBuffer(d, 0, 0, 0, D3DPOOL_MANAGED, o); }},
+        FailingCreate{"index_buffer",
+                      [](Handle d, Handle* o) {
+                        return dev_CreateIndexBuffer(d, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, o);
+                      }},
+        FailingCreate{"depth_stencil",
+                      [](Handle d, Handle* o) {
+                        return dev_CreateDepthStencilSurface(d, 4, 4, D3DFMT_A8R8G8B8, 0, 0, 0, o);
+                      }},
+        FailingCreate{"offscreen",
+                      [](Handle d, Handle* o) {
+                        return dev_CreateOffscreenPlainSurface(d, 4, 4, D3DFMT_D24S8, D3DPOOL_SYSTEMMEM, o);
+                      }},
+        FailingCreate{
+            "declaration_unterminated",
+            [](Handle d, Handle* o) { return dev_CreateVertexDeclaration(d, UnterminatedDeclaration(), o); }},
+        FailingCreate{"shader_garbage",
+                      [](Handle d, Handle* o) { return dev_CreateVertexShader(d, kGarbageShader, o); }},
+        FailingCreate{"pixel_as_vertex",
+                      [](Handle d, Handle* o) { return dev_CreateVertexShader(d, kPixelAsVertex, o); }}),
     [](const ::testing::TestParamInfo<FailingCreate>& i) { return std::string(i.param.name); });
 
 TEST_F(Api, GettersLeaveTheOutLocationWhenThereIsNothingToGet) {
@@ -228,7 +255,8 @@ TEST_F(Api, TextureLevelsHaveTightRowPitch) {
 
 TEST_F(Api, RenderTargetsAreNotLockable) {
   Handle t = 0, s = 0;
-  ASSERT_EQ(D3D_OK, dev_CreateTexture(dev, 8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT, &t));
+  ASSERT_EQ(D3D_OK,
+            dev_CreateTexture(dev, 8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT, &t));
   ASSERT_EQ(D3D_OK, tex_GetSurfaceLevel(t, 0, &s));
   std::uint8_t bytes[128] = {};
   EXPECT_EQ(0, surf_SetData(s, nullptr, sizeof bytes, bytes));
@@ -306,13 +334,15 @@ TEST_F(Api, DrawingNeedsBothShadersAndAnInRangeIndex) {
   const std::uint32_t good[3] = {0, 1, 2};
   ib_SetData(ib, 0, sizeof good, good, 0);
   EXPECT_EQ(D3D_OK, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1));
-  EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 1, 0, 3, 0, 1));  // base moves past
-  EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 1, 1));  // past the indices
+  EXPECT_EQ(D3DERR_INVALIDCALL,
+            dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 1, 0, 3, 0, 1));  // base moves past
+  EXPECT_EQ(D3DERR_INVALIDCALL,
+            dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 1, 1));  // past the indices
   EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawPrimitive(dev, D3DPT_TRIANGLELIST, 1, 1));
   EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawPrimitive(dev, 99, 0, 1));
   const std::uint16_t upIdx[3] = {0, 1, 5};
-  EXPECT_EQ(D3DERR_INVALIDCALL,
-            dev_DrawIndexedPrimitiveUp(dev, D3DPT_TRIANGLELIST, 0, 3, 1, upIdx, D3DFMT_INDEX16, verts, sizeof(V)));
+  EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawIndexedPrimitiveUp(dev, D3DPT_TRIANGLELIST, 0, 3, 1, upIdx,
+                                                           D3DFMT_INDEX16, verts, sizeof(V)));
   dev_SetStreamSource(dev, 0, 0, 0, 0);
   dev_SetIndices(dev, 0);
   vb_Release(vb);
@@ -325,9 +355,9 @@ TEST_F(Api, StatesStartAtTheirDefaultsAndAreKept) {
     std::uint32_t value;
   };
   const Default defaults[] = {
-      {D3DRS_ZENABLE, D3DZB_TRUE}, {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_CULLMODE, D3DCULL_CCW},
-      {D3DRS_ZWRITEENABLE, 1},     {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-      {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS}, {D3DRS_COLORWRITEENABLE, 0xF}, {D3DRS_BLENDFACTOR, 0xFFFFFFFFu},
+      {D3DRS_ZENABLE, D3DZB_TRUE},      {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_CULLMODE, D3DCULL_CCW},
+      {D3DRS_ZWRITEENABLE, 1},          {D3DRS_SRCBLEND, D3DBLEND_ONE},  {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+      {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS}, {D3DRS_COLORWRITEENABLE, 0xF},   {D3DRS_BLENDFACTOR, 0xFFFFFFFFu},
       {D3DRS_STENCILMASK, 0xFFFFFFFFu}, {D3DRS_FILLMODE, D3DFILL_SOLID}, {D3DRS_LIGHTING, 1},
   };
   for (const Default& d : defaults) {
@@ -429,7 +459,8 @@ TEST(Multisampling, EnvironmentOverridesTheSampleCount) {
     surf_GetPixel(sys, 5, 5, 4, &px);
     EXPECT_EQ(0x00FF00u, px & 0xFFFFFFu);
     Handle rt = 0, rts = 0;
-    ASSERT_EQ(D3D_OK, dev_CreateTexture(dev, 16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT, &rt));
+    ASSERT_EQ(D3D_OK,
+              dev_CreateTexture(dev, 16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT, &rt));
     tex_GetSurfaceLevel(rt, 0, &rts);
     ASSERT_EQ(D3D_OK, dev_SetRenderTarget(dev, 0, rts));
     EXPECT_EQ(D3D_OK, dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0));

@@ -44,8 +44,8 @@ class Device : public ::testing::Test {
     pp.PresentationInterval = interval;
     ASSERT_EQ(D3D_OK, d3d_CreateDevice(d3d, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev));
     ASSERT_EQ(D3D_OK, dev_GetRenderTarget(dev, 0, &backBuffer));
-    ASSERT_EQ(D3D_OK, dev_CreateOffscreenPlainSurface(dev, kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                      &readBack));
+    ASSERT_EQ(D3D_OK, dev_CreateOffscreenPlainSurface(dev, kWidth, kHeight, D3DFMT_A8R8G8B8,
+                                                      D3DPOOL_SYSTEMMEM, &readBack));
   }
 
   void Close() {

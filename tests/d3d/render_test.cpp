@@ -12,8 +12,9 @@ constexpr std::uint32_t kClear = 0xFF000000u;
 class Render : public Device {
  protected:
   // A managed A8R8G8B8 texture filled row by row from words, row 0 first.
-  Handle Texture(int w, int h, const std::vector<std::uint32_t>& texels, std::int32_t format = D3DFMT_A8R8G8B8,
-                 const void* raw = nullptr, std::uint32_t rawBytes = 0) {
+  Handle Texture(int w, int h, const std::vector<std::uint32_t>& texels,
+                 std::int32_t format = D3DFMT_A8R8G8B8, const void* raw = nullptr,
+                 std::uint32_t rawBytes = 0) {
     Handle t = 0, s = 0;
     EXPECT_EQ(D3D_OK, dev_CreateTexture(dev, w, h, 1, 0, format, D3DPOOL_MANAGED, &t));
     EXPECT_EQ(D3D_OK, tex_GetSurfaceLevel(t, 0, &s));
@@ -100,7 +101,8 @@ TEST_F(Render, TexelRowZeroIsAtTheTopOfASprite) {
 
 TEST_F(Render, RenderToTextureIsUprightWhenSampledBack) {
   Handle rt = 0, rtSurface = 0;
-  ASSERT_EQ(D3D_OK, dev_CreateTexture(dev, 32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt));
+  ASSERT_EQ(D3D_OK,
+            dev_CreateTexture(dev, 32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt));
   textures.push_back(rt);
   ASSERT_EQ(D3D_OK, tex_GetSurfaceLevel(rt, 0, &rtSurface));
   ASSERT_EQ(D3D_OK, dev_SetRenderTarget(dev, 0, rtSurface));
@@ -153,7 +155,8 @@ TEST_F(Render, HalfPixelOffsetMapsEveryTexelToOnePixel) {
   ASSERT_EQ(D3D_OK, DrawList(PixelQuad(9.5f, 9.5f, 19.5f, 19.5f)));
   auto p = ReadBack();
   for (int j = 0; j < 10; ++j)
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(texels[j * 10 + i] & 0xFFFFFFu, At(p, 10 + i, 10 + j)) << i << "," << j;
+    for (int i = 0; i < 10; ++i)
+      ASSERT_EQ(texels[j * 10 + i] & 0xFFFFFFu, At(p, 10 + i, 10 + j)) << i << "," << j;
   EXPECT_EQ(0u, At(p, 9, 12));
   EXPECT_EQ(0u, At(p, 20, 12));
   EXPECT_EQ(0u, At(p, 12, 20));
@@ -185,20 +188,34 @@ struct BlendCase {
 
 float Factor(std::uint32_t f, const float s[4], const float d[4], const float k[4], int c) {
   switch (f) {
-    case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 1;
-    case D3DBLEND_SRCCOLOR: return s[c];
-    case D3DBLEND_INVSRCCOLOR: return 1 - s[c];
-    case D3DBLEND_SRCALPHA: return s[3];
-    case D3DBLEND_INVSRCALPHA: return 1 - s[3];
-    case D3DBLEND_DESTALPHA: return d[3];
-    case D3DBLEND_INVDESTALPHA: return 1 - d[3];
-    case D3DBLEND_DESTCOLOR: return d[c];
-    case D3DBLEND_INVDESTCOLOR: return 1 - d[c];
-    case D3DBLEND_SRCALPHASAT: return c == 3 ? 1 : std::min(s[3], 1 - d[3]);
-    case D3DBLEND_BLENDFACTOR: return k[c];
-    case D3DBLEND_INVBLENDFACTOR: return 1 - k[c];
-    default: return -1;
+    case D3DBLEND_ZERO:
+      return 0;
+    case D3DBLEND_ONE:
+      return 1;
+    case D3DBLEND_SRCCOLOR:
+      return s[c];
+    case D3DBLEND_INVSRCCOLOR:
+      return 1 - s[c];
+    case D3DBLEND_SRCALPHA:
+      return s[3];
+    case D3DBLEND_INVSRCALPHA:
+      return 1 - s[3];
+    case D3DBLEND_DESTALPHA:
+      return d[3];
+    case D3DBLEND_INVDESTALPHA:
+      return 1 - d[3];
+    case D3DBLEND_DESTCOLOR:
+      return d[c];
+    case D3DBLEND_INVDESTCOLOR:
+      return 1 - d[c];
+    case D3DBLEND_SRCALPHASAT:
+      return c == 3 ? 1 : std::min(s[3], 1 - d[3]);
+    case D3DBLEND_BLENDFACTOR:
+      return k[c];
+    case D3DBLEND_INVBLENDFACTOR:
+      return 1 - k[c];
+    default:
+      return -1;
   }
 }
 
@@ -236,11 +253,21 @@ TEST_P(Blend, MatchesTheBlendEquation) {
     float fs = Factor(bc.src, s, d, k, c), fd = Factor(bc.dst, s, d, k, c);
     float r;
     switch (bc.op) {
-      case D3DBLENDOP_SUBTRACT: r = s[c] * fs - d[c] * fd; break;
-      case D3DBLENDOP_REVSUBTRACT: r = d[c] * fd - s[c] * fs; break;
-      case D3DBLENDOP_MIN: r = std::min(s[c], d[c]); break;
-      case D3DBLENDOP_MAX: r = std::max(s[c], d[c]); break;
-      default: r = s[c] * fs + d[c] * fd; break;
+      case D3DBLENDOP_SUBTRACT:
+        r = s[c] * fs - d[c] * fd;
+        break;
+      case D3DBLENDOP_REVSUBTRACT:
+        r = d[c] * fd - s[c] * fs;
+        break;
+      case D3DBLENDOP_MIN:
+        r = std::min(s[c], d[c]);
+        break;
+      case D3DBLENDOP_MAX:
+        r = std::max(s[c], d[c]);
+        break;
+      default:
+        r = s[c] * fs + d[c] * fd;
+        break;
     }
     const float expected = std::clamp(r, 0.0f, 1.0f) * 255.0f;
     const float actual = static_cast<float>((got >> shifts[c]) & 0xFF);
@@ -395,7 +422,6 @@ TEST_F(Render, IndexedStripsFansAndSixteenAndThirtyTwoBitIndices) {
   ib_Release(ib32);
 }
 
-
 // Each format sampled back: its memory layout and the values Direct3D gives missing channels.
 struct FormatCase {
   const char* name;
@@ -438,8 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"A8", D3DFMT_A8, {0x80}, 0x000000, 0x80},
                       FormatCase{"L8", D3DFMT_L8, {0x80}, 0x808080, 0xFF},
                       FormatCase{"A8L8", D3DFMT_A8L8, {0x40, 0xC0}, 0x404040, 0xC0},
-                      FormatCase{"A32B32G32R32F", D3DFMT_A32B32G32R32F, FloatBytes({0.25f, 0.5f, 0.75f, 1.0f}),
-                                 0x4080BF, 0xFF}),
+                      FormatCase{"A32B32G32R32F", D3DFMT_A32B32G32R32F,
+                                 FloatBytes({0.25f, 0.5f, 0.75f, 1.0f}), 0x4080BF, 0xFF}),
     [](const ::testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Render, EachMipLevelHoldsItsOwnTexels) {
@@ -488,7 +514,8 @@ TEST_P(DeclTypes, FeedTheShaderInputOfTheirUsage) {
   };
   Handle d = 0;
   ASSERT_EQ(D3D_OK, dev_CreateVertexDeclaration(dev, elements, &d));
-  Handle vs = VertexShader("vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_position o0\ndcl_color0 o1\nmov o0, v0\nmov o1, v1\n");
+  Handle vs = VertexShader(
+      "vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_position o0\ndcl_color0 o1\nmov o0, v0\nmov o1, v1\n");
   Handle ps = PixelShader("ps_3_0\ndcl_color0 v0\nmov oC0, v0\n");
   const auto quad = PixelQuad(0, 0, kWidth, kHeight);
   std::vector<std::uint8_t> vertices(quad.size() * stride, 0);
@@ -504,7 +531,8 @@ TEST_P(DeclTypes, FeedTheShaderInputOfTheirUsage) {
   auto p = ReadBack();
   const std::uint32_t got = At(p, 20, 20);
   for (int shift : {16, 8, 0})
-    EXPECT_NEAR(static_cast<int>((dc.rgb >> shift) & 0xFF), static_cast<int>((got >> shift) & 0xFF), 1) << dc.name;
+    EXPECT_NEAR(static_cast<int>((dc.rgb >> shift) & 0xFF), static_cast<int>((got >> shift) & 0xFF), 1)
+        << dc.name;
   decl_Release(d);
 }
 
@@ -520,7 +548,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DeclCase{"UBYTE4N", D3DDECLTYPE_UBYTE4N, {0x11, 0x22, 0x33, 0xFF}, 0x112233},
                       DeclCase{"FLOAT4", D3DDECLTYPE_FLOAT4, FloatBytes({1.0f, 0.5f, 0.0f, 1.0f}), 0xFF8000},
                       DeclCase{"FLOAT3", D3DDECLTYPE_FLOAT3, FloatBytes({0.0f, 1.0f, 0.5f}), 0x00FF80},
-                      DeclCase{"SHORT4N", D3DDECLTYPE_SHORT4N, ShortBytes({32767, 0, 16384, 32767}), 0xFF0080},
+                      DeclCase{"SHORT4N", D3DDECLTYPE_SHORT4N, ShortBytes({32767, 0, 16384, 32767}),
+                               0xFF0080},
                       DeclCase{"USHORT4N", D3DDECLTYPE_USHORT4N, ShortBytes({0, -1, 0, -1}), 0x00FF00}),
     [](const ::testing::TestParamInfo<DeclCase>& i) { return std::string(i.param.name); });
 
@@ -535,8 +564,8 @@ TEST_F(Render, VolumeTextureSlicesAreSampledByDepth) {
   UseTextured();
   dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
   for (int slice = 0; slice < 2; ++slice) {
-    Handle ps = PixelShader("ps_3_0\ndcl_volume s0\ndef c1, 0.5, 0.5, " + std::string(slice ? "0.75" : "0.25") +
-                            ", 0\ntexld r0, c1, s0\nmov oC0, r0\n");
+    Handle ps = PixelShader("ps_3_0\ndcl_volume s0\ndef c1, 0.5, 0.5, " +
+                            std::string(slice ? "0.75" : "0.25") + ", 0\ntexld r0, c1, s0\nmov oC0, r0\n");
     dev_SetPixelShader(dev, ps);
     DrawList(PixelQuad(slice * 32.0f, 0, slice * 32.0f + 32, kHeight));
   }

@@ -29,13 +29,9 @@ float DotsPerInch = 96.0f;
 std::vector<std::uint32_t> MessagePixels;
 
 void DrawDirectionArrow() {
-  D3DXVECTOR3 p;
-  if (!GetCheckpoint(&p)) return;
-  D3DXMATRIX orientation;
-  AP().GetOrientation(&orientation);
   SpriteRect arrow;
   float s = 0, c = 1;
-  if (ArrowPlacement(p, orientation, &arrow, &s, &c)) DrawSpriteRotated(texArrow, arrow.x, arrow.y, 48, 48, s, c);
+  if (DirectionArrow(&arrow, &s, &c)) DrawSpriteRotated(texArrow, arrow.x, arrow.y, arrow.w, arrow.h, s, c);
 }
 
 void DrawMap() {
@@ -91,6 +87,23 @@ bool ArrowPlacement(const D3DXVECTOR3& checkpoint, const D3DXMATRIX& orientation
   *s = -b;
   *c = e;
   return true;
+}
+
+bool DirectionArrow(SpriteRect* at, float* s, float* c) {
+  D3DXVECTOR3 p;
+  if (!GetCheckpoint(&p)) return false;
+  D3DXMATRIX orientation;
+  AP().GetOrientation(&orientation);
+  return ArrowPlacement(p, orientation, at, s, c);
+}
+
+MarkerFace CheckpointMarker(std::int32_t kind) {
+  switch (kind) {
+    case Stop: return {&texCheck2, 6, 8};
+    case Touch: return {&texCheckT, 4, 4};
+    case TouchClimb: return {&texCheck, 10, 10};
+    default: return {&texCheck, 4, 4};
+  }
 }
 
 void LoadConsole() {
@@ -151,12 +164,8 @@ void Render() {
     D3DXVECTOR3 p;
     if (GetCheckpoint(&p)) {
       Device.SetRenderState(D3DRS_ZENABLE, 1);
-      switch (GetCheckpointKind()) {
-        case Stop: DrawFace(texCheck2, p, 6, 8, true); break;
-        case Touch: DrawFace(texCheckT, p, 4, 4, true); break;
-        case TouchClimb: DrawFace(texCheck, p, 10, 10, true); break;
-        default: DrawFace(texCheck, p, 4, 4, true); break;
-      }
+      const MarkerFace marker = CheckpointMarker(GetCheckpointKind());
+      DrawFace(*marker.texture, p, marker.width, marker.height, true);
     }
     Device.SetRenderState(D3DRS_ZENABLE, 0);
     Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00E0E0E0u);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/d3d9.h"
 #include "quillon_types.h"
 
 extern float GaugeA;
@@ -27,6 +28,16 @@ bool AirportMarker(const D3DXVECTOR3& p, SpriteRect* out);
 // 100 units of the camera.
 bool ArrowPlacement(const D3DXVECTOR3& checkpoint, const D3DXMATRIX& orientation, SpriteRect* at,
                     float* s, float* c);
+// The arrow for the current checkpoint and the aircraft as they stand; false when there is no
+// checkpoint to point at (Climb, FreeFlight, the menus) or it is within 100 units.
+bool DirectionArrow(SpriteRect* at, float* s, float* c);
+
+// The billboard that marks a checkpoint of the given kind: which image and how large in world units.
+struct MarkerFace {
+  const Direct3DTexture9* texture;
+  float width, height;
+};
+MarkerFace CheckpointMarker(std::int32_t kind);
 
 // Composes the 512 x 256 message panel and copies it into the message texture.
 void ShowMessage(const std::string& title, const std::vector<std::string>& lines,

@@ -18,6 +18,22 @@ std::uint32_t FloatBits(float f) {
   std::memcpy(&u, &f, 4);
   return u;
 }
+// Bit-exact: a setter that writes the same bits changes nothing.
+bool SameBits(const float* a, const float* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (FloatBits(a[i]) != FloatBits(b[i])) return false;
+  return true;
+}
+
+// Offsets into buffer objects travel as pointers in OpenGL.
+const void* BufferOffset(std::uintptr_t offset) {
+  return reinterpret_cast<const void*>(offset);  // NOLINT(performance-no-int-to-ptr)
+}
+
+Object* HandleObject(Handle h) {
+  return reinterpret_cast<Object*>(h);  // NOLINT(performance-no-int-to-ptr)
+}
+
 float BitsFloat(std::uint32_t u) {
   float f;
   std::memcpy(&f, &u, 4);
@@ -1000,7 +1016,7 @@ HRESULT_ Device::LightEnable(std::uint32_t index, std::int32_t enable) {
 
 HRESULT_ Device::SetClipPlane(std::uint32_t index, const float* plane) {
   if (!plane || index >= kClipPlanes) return D3DERR_INVALIDCALL;
-  if (std::memcmp(clipPlanes_[index], plane, sizeof(float) * 4) == 0) return D3D_OK;
+  if (SameBits(clipPlanes_[index], plane, 4)) return D3D_OK;
   std::memcpy(clipPlanes_[index], plane, sizeof(float) * 4);
   ++clipStamp_;
   return D3D_OK;
@@ -1183,7 +1199,7 @@ void Device::ForgetShader(const Shader* shader) {
 HRESULT_ Device::SetTexture(std::uint32_t stage, Handle handle) {
   const int slot = SamplerSlot(stage);
   if (slot < 0) return D3DERR_INVALIDCALL;
-  auto* o = reinterpret_cast<Object*>(handle);
+  auto* o = HandleObject(handle);
   if (o && o->kind() != Kind::Texture && o->kind() != Kind::VolumeTexture) return D3DERR_INVALIDCALL;
   if (textures_[slot] == o) return D3D_OK;
   GLenum target = 0;
@@ -1247,7 +1263,7 @@ HRESULT_ Device::SetConstantF(bool vertex, std::uint32_t start, const float* dat
   std::uint64_t* stamps = vertex ? vcStamp_ : pcStamp_;
   bool changed = false;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (std::memcmp(regs[start + i], data + 4 * i, 16) == 0) continue;
+    if (SameBits(regs[start + i], data + 4 * i, 4)) continue;
     if (!changed) {
       ++constCounter_;
       changed = true;
@@ -1730,7 +1746,7 @@ HRESULT_ Device::SetupVertexInput(bool userPointer, GLuint upBuffer, std::uint32
     }
     glVertexAttribPointer(static_cast<GLuint>(in.reg), f.size, f.type, f.normalized,
                           static_cast<GLsizei>(stride),
-                          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset) + e->Offset));
+                          BufferOffset(static_cast<std::uintptr_t>(offset) + e->Offset));
     wanted |= 1u << in.reg;
   }
   const std::uint32_t change = wanted ^ enabledAttribs_;
@@ -1817,8 +1833,7 @@ HRESULT_ Device::DrawIndexedPrimitive(std::int32_t type, std::int32_t baseVertex
   }
   const std::uint32_t size = indices_->indexSize();
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(n), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * size),
-                           baseVertex);
+                           BufferOffset(static_cast<std::uintptr_t>(startIndex) * size), baseVertex);
   return D3D_OK;
 }
 
@@ -1905,7 +1920,7 @@ HRESULT_ Device::DrawIndexedPrimitiveUP(std::int32_t type, std::uint32_t minInde
   }
   const GLint base = static_cast<GLint>(vAt / stride) - static_cast<GLint>(minIndex);
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(n), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(iAt)), base);
+                           BufferOffset(iAt), base);
   return D3D_OK;
 }
 

@@ -70,7 +70,7 @@ class Object {
 // Handles are object addresses; the kind check turns a handle of the wrong family into a refusal.
 template <class T>
 T* FromHandle(Handle h, Kind kind) {
-  auto* o = reinterpret_cast<Object*>(h);
+  auto* o = reinterpret_cast<Object*>(h);  // NOLINT(performance-no-int-to-ptr): handles are addresses
   if (!o || o->kind() != kind) return nullptr;
   return static_cast<T*>(o);
 }

@@ -32,6 +32,7 @@ bool Optional(Handle h, Kind kind, T** out) {
 
 std::uint32_t ReleaseHandle(Handle h) {
   if (!h) return 0;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): handles are addresses
   return Guarded<std::uint32_t>(0, [&] { return reinterpret_cast<Object*>(h)->Release(); });
 }
 

@@ -138,10 +138,11 @@ void Autopilot::Control() {
   ++step_;
   turnRateWanted_ = 0.0;
   if (LessonMode == Welcome || LessonMode == Briefing) {
-    // A panel: read it, press Enter.
+    // A panel: read it, press Enter (or F1 on the welcome panel for a free flight).
     ResetFlight();
     phase_ = Phase::Menu;
-    Press(vk::Return, true);
+    const bool free = haveDestination_ && LessonMode == Welcome;
+    Press(free ? vk::F1 : vk::Return, true);
     return;
   }
   Press(vk::Return, false);  // Enter in flight would put the aircraft back at the start
@@ -325,6 +326,7 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     }
     approachSet_ = true;
     aimChosen_ = false;
+    joining_ = false;
     phase_ = Phase::Cruise;
   }
   const double dx = ux * approachDir_, dz = uz * approachDir_;  // landing direction
@@ -362,24 +364,29 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     const bool aligned = std::fabs(WrapAngle(track - heading)) < 0.3 && std::fabs(cross) < 6;
     const double aimIfNow = aimFor(aircraftT + heightAbove / GlideSlope);
     const double slopeNow = heightAbove / std::max(1.0, aimIfNow - aircraftT);
-    if ((aircraftT - aimIfNow < -110 && std::fabs(cross) < 25 && std::fabs(WrapAngle(track - heading)) < 0.5) ||
-        (aligned && aimIfNow - aircraftT > 30 && slopeNow < 0.1)) {
+    const bool farOnLine = aimIfNow - aircraftT > 110 && std::fabs(cross) < 25 && std::fabs(WrapAngle(track - heading)) < 0.5;
+    if (farOnLine || (aligned && aimIfNow - aircraftT > 30 && slopeNow < 0.1)) {
       phase_ = Phase::Approach;
       aimT_ = aimIfNow;
       aimChosen_ = true;
     } else {
-      // Get to a point far out on the extended centre line, then turn in.
-      const double entryT = aimFor(0) - 170;
+      // Join the final: first a point far out on the extended centre line, then the line itself.
+      const double entryT = aimFor(0) - 190;
       D3DXVECTOR3 entry{static_cast<float>(thrX + dx * entryT), 0, static_cast<float>(thrZ + dz * entryT)};
-      entry.y = static_cast<float>(std::max(surface + 10.0, Ground(entry.x, entry.z) + 8.0));
-      const double ex = entry.x - ap.position.x, ez = entry.z - ap.position.z;
-      const double toEntry = std::sqrt(ex * ex + ez * ez);
-      if (toEntry < 25 || (aircraftT < entryT + 60 && std::fabs(cross) < 60)) {
+      entry.y = static_cast<float>(std::max(surface + 12.0, Ground(entry.x, entry.z) + 8.0));
+      const double toEntry = std::hypot(entry.x - ap.position.x, entry.z - ap.position.z);
+      if (!joining_ && (toEntry < 12 || (aircraftT > entryT - 5 && aircraftT < entryT + 60 && std::fabs(cross) < 15)))
+        joining_ = true;
+      // Too late or too far off: round again.
+      if (joining_ && (aircraftT > aimFor(0) - 40 || std::fabs(cross) > 50)) joining_ = false;
+      if (joining_) {
         note_ = "turning final";
-        HoldTrack(heading - Clamp(0.03 * cross, -0.9, 0.9), 0.6);
+        HoldTrack(heading - Clamp(0.03 * cross, -0.9, 0.9), 1.0, ApproachGain);
         SetEngine(EngineFull);
         SetFlaps(Clamp(1.0 - 0.064 / std::max<double>(ap.forwardSpeed, 0.03), -0.66, 0.0));
-        const double wanted = std::max(static_cast<double>(entry.y), SafeHeight(40, 5));
+        // Down the glide path already while joining, never below the entry height far out.
+        const double glide = surface + WheelDrop + std::max(0.0, aimFor(0) - aircraftT) * GlideSlope;
+        const double wanted = std::max(std::min(static_cast<double>(entry.y), glide), SafeHeight(40, 4));
         HoldVerticalSpeed(Clamp(0.003 * (wanted - ap.position.y), -0.004, 0.004));
       } else {
         FlyToPoint(entry, false);

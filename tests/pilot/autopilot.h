@@ -93,7 +93,7 @@ class Autopilot {
   double TouchSpeed = 0.046;
   double LoopGain = 0.05;
   double LoopRate = 0.0045;
-  double ApproachGain = 5.0;
+  double ApproachGain = 4.0;
  private:
   double lastPitch_ = 0.0;
   double lastBank_ = 0.0;
@@ -104,6 +104,7 @@ class Autopilot {
   bool approachSet_ = false;
   double approachDir_ = 0.0;  // +1 from `from` toward `to`, -1 the other way
   bool aimChosen_ = false;
+  bool joining_ = false;  // on the way from the approach entry onto the centre line
   double aimT_ = 0.0;  // touchdown point, distance from the threshold
   double loopDirX_ = 0.0, loopDirZ_ = 1.0;
   D3DXVECTOR3 loopRight_{1, 0, 0};

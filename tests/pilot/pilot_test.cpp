@@ -247,6 +247,40 @@ TEST_F(ScriptedPilot, FliesEachShippedLessonOnItsOwn) {
   }
 }
 
+// Free flight from the home runway to the second airport (its copy nearest to home in the repeating
+// world), landing on its runway and stopping there.
+TEST_F(ScriptedPilot, FliesToTheSecondAirportAndStopsOnItsRunway) {
+  ASSERT_TRUE(UseShippedLand()) << "the shipped land " KORVEL_PROGRAM_DIR "/data/land.lemsa cannot be read";
+  pilot::Runway second = pilot::SecondRunway();
+  second.from.x += cLandScape::Size;
+  second.to.x += cLandScape::Size;
+  pilot::Autopilot pilot;
+  pilot.SetDestination(second);
+  ClearKeys();
+  SetLessonMode(Flight);
+  KeyState[vk::Escape] = -1;
+  bool stopped = false;
+  std::int64_t flying = 0;
+  for (std::int64_t step = 0; step < 400 * StepsPerSecond && !stopped; ++step) {
+    pilot.Control();
+    LessonStep();
+    if (LessonMode == FreeFlight) ++flying;
+    if (std::getenv("PILOT_TRACE") && step % std::atoi(std::getenv("PILOT_TRACE")) == 0)
+      std::printf("%s\n", pilot.Describe().c_str());
+    ASSERT_FALSE(AP().crashed || crush_cues > 0) << "crash on the way to the second airport: " << pilot.Describe();
+    const D3DXVECTOR3 p = AP().position;
+    const bool onStrip = p.x >= second.from.x - 1.5f && p.x <= second.from.x + 1.5f && p.z >= second.from.z &&
+                         p.z <= second.to.z;
+    stopped = LessonMode == FreeFlight && pilot.OnGround() && onStrip && std::fabs(AP().forwardSpeed) < 0.0001f;
+  }
+  EXPECT_TRUE(stopped) << "not stopped on the second runway: " << pilot.Describe();
+  EXPECT_EQ(LessonMode, FreeFlight);
+  // The wheels stand on the runway surface.
+  EXPECT_NEAR(AP().position.y - 0.14f, second.from.y, 0.01f);
+  std::printf("[ free flight ] home to the second airport: %.1f s simulated (%lld steps)\n",
+              flying / double(StepsPerSecond), static_cast<long long>(flying));
+}
+
 TEST_F(ScriptedPilot, FlysTheFixturePack) {
   FixtureLand();
   // The kinds of lessons the shipped pack has: take-off and climb, straight waypoints, turns, a

@@ -595,5 +595,70 @@ TEST_F(Render, Dxt1BlockDecodesWhereTheImplementationHasS3tc) {
   EXPECT_EQ(0xFF0000u, At(p, 20, 20));
 }
 
+// Point samples at u = 1.25 of a red-blue texture under each addressing mode.
+struct AddressCase {
+  const char* name;
+  std::uint32_t mode;
+  std::uint32_t rgb;
+};
+
+class Addressing : public Render, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(Addressing, PicksTheTexelOfItsRule) {
+  Handle t = Texture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+  dev_SetTexture(dev, 0, t);
+  dev_SetSamplerState(dev, 0, D3DSAMP_ADDRESSU, GetParam().mode);
+  dev_SetSamplerState(dev, 0, D3DSAMP_BORDERCOLOR, 0xFF00FF00u);
+  Handle ps = PixelShader("ps_3_0\ndcl_2d s0\ndef c1, 1.25, 0.5, 0, 0\ntexld r0, c1, s0\nmov oC0, r0\n");
+  UseTextured();
+  dev_SetPixelShader(dev, ps);
+  dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+  DrawList(PixelQuad(0, 0, kWidth, kHeight));
+  auto p = ReadBack();
+  EXPECT_EQ(GetParam().rgb, At(p, 20, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Samplers, Addressing,
+                         ::testing::Values(AddressCase{"wrap", D3DTADDRESS_WRAP, 0xFF0000},
+                                           AddressCase{"mirror", D3DTADDRESS_MIRROR, 0x0000FF},
+                                           AddressCase{"clamp", D3DTADDRESS_CLAMP, 0x0000FF},
+                                           AddressCase{"border", D3DTADDRESS_BORDER, 0x00FF00}),
+                         [](const ::testing::TestParamInfo<AddressCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+TEST_F(Render, MaxMipLevelAndLinearFilteringAreApplied) {
+  Handle t = 0;
+  ASSERT_EQ(D3D_OK, dev_CreateTexture(dev, 2, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t));
+  textures.push_back(t);
+  const std::uint32_t level0[4] = {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu};
+  const std::uint32_t level1 = 0xFF00FF00u;
+  Handle s = 0;
+  tex_GetSurfaceLevel(t, 0, &s);
+  surf_SetData(s, nullptr, sizeof level0, level0);
+  surf_Release(s);
+  tex_GetSurfaceLevel(t, 1, &s);
+  surf_SetData(s, nullptr, 4, &level1);
+  surf_Release(s);
+  dev_SetTexture(dev, 0, t);
+  UseTextured();
+  // Halfway between a black and a white texel: point gives one of them, linear the mean.
+  Handle ps = PixelShader("ps_3_0\ndcl_2d s0\ndef c1, 0.5, 0.25, 0, 0\ntexld r0, c1, s0\nmov oC0, r0\n");
+  dev_SetPixelShader(dev, ps);
+  dev_SetSamplerState(dev, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  dev_SetSamplerState(dev, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  dev_SetSamplerState(dev, 0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+  DrawList(PixelQuad(0, 0, kWidth, kHeight));
+  auto p = ReadBack();
+  EXPECT_NEAR(0x80, static_cast<int>(At(p, 20, 20) & 0xFF), 2);
+  // MAXMIPLEVEL 1 keeps sampling off level 0.
+  dev_SetSamplerState(dev, 0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+  dev_SetSamplerState(dev, 0, D3DSAMP_MAXMIPLEVEL, 1);
+  DrawList(PixelQuad(0, 0, kWidth, kHeight));
+  p = ReadBack();
+  EXPECT_EQ(0x00FF00u, At(p, 20, 20));
+}
+
 }  // namespace
 }  // namespace d3dtest

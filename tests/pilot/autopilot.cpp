@@ -18,6 +18,15 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr double WorldSize = 2048.0;
 constexpr double WheelDrop = 0.14;  // the wheels hang this far below the aircraft's position
 constexpr double GlideSlope = 0.065;
+// Turning: the bank limit, the share of the wanted turn rate pulled with the elevator in a bank, and
+// the gain from track error to bank on the approach (the turn answers slowly, so it must be firm).
+constexpr double MaxBank = 1.0;
+constexpr double TurnPull = 0.5;
+constexpr double ApproachGain = 4.0;
+// Touch-and-go: the speed over the point, and the pull of the half loop back to the raised point.
+constexpr double TouchSpeed = 0.046;
+constexpr double LoopGain = 0.05;
+constexpr double LoopRate = 0.0045;
 // About the tightest level turn at the usual bank limit.
 constexpr double TurnRadius = 20.0;
 // Engine off and full flaps, from about 0.04 units per step.
@@ -127,8 +136,6 @@ void Autopilot::ResetFlight() {
   phase_ = Phase::TakeOff;
   climbIntegral_ = 0.0;
   approachSet_ = false;
-  goAroundSteps_ = 0;
-  touchSteps_ = 0;
   note_.clear();
   for (int key : {vk::Up, vk::Down, vk::Left, vk::Right, vk::Home, vk::End, vk::Key0, vk::Key1, vk::Key2, vk::Key3})
     Press(key, false);
@@ -157,8 +164,7 @@ void Autopilot::Control() {
   if (target.kind != lastKind_ || CheckpointIndex != lastCheckpoint_ || LessonIndex != lastLesson_) {
     // A new checkpoint: a new approach plan.
     if (target.kind != TouchClimb) approachSet_ = false;
-    goAroundSteps_ = 0;
-    extending_ = false;
+      extending_ = false;
     lineSet_ = false;
     lastKind_ = target.kind;
     lastCheckpoint_ = CheckpointIndex;
@@ -293,11 +299,11 @@ void Autopilot::FlyToPoint(const D3DXVECTOR3& point, bool exactHeight) {
     const double lx = std::sin(lineBearing_), lz = std::cos(lineBearing_);
     const double cross = (ap.position.x - point.x) * lz - (ap.position.z - point.z) * lx;  // right of the line
     note_ = "lined up on the waypoint";
-    HoldTrack(lineBearing_ - Clamp(0.15 * cross, -0.6, 0.6), maxBank_);
+    HoldTrack(lineBearing_ - Clamp(0.15 * cross, -0.6, 0.6), MaxBank);
   } else {
     lineSet_ = false;
     note_ = "to waypoint";
-    HoldTrack(bearing, maxBank_);
+    HoldTrack(bearing, MaxBank);
   }
   double wanted = point.y;
   const double lookAhead = std::min(distance, 80.0);
@@ -325,7 +331,6 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
       if (std::fabs(aimAlong) > 10) approachDir_ = aimAlong <= 0 ? 1.0 : -1.0;
     }
     approachSet_ = true;
-    aimChosen_ = false;
     joining_ = false;
     phase_ = Phase::Cruise;
   }
@@ -368,7 +373,6 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     if (farOnLine || (aligned && aimIfNow - aircraftT > 30 && slopeNow < 0.1)) {
       phase_ = Phase::Approach;
       aimT_ = aimIfNow;
-      aimChosen_ = true;
     } else {
       // Join the final: first a point far out on the extended centre line, then the line itself.
       const double entryT = aimFor(0) - 190;
@@ -410,7 +414,6 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   const bool late = along > -20 && (std::fabs(cross) > (touchAndGo ? 1.2 : 1.5) || heightNow - pathHeight > 2.0);
   const bool overshoot = !touchAndGo && aircraftT > latestT + 50;
   if ((late || overshoot) && phase_ != Phase::Flare) {
-    std::fprintf(stderr, "go-around: along %.1f cross %.2f above path %.2f\n", along, cross, heightNow - pathHeight);
     note_ = "go-around";
     phase_ = Phase::Cruise;
     approachSet_ = false;
@@ -440,8 +443,8 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     return;
   }
   char info[300];
-  std::snprintf(info, sizeof info, "%s, %.1f to go, %.2f right of the line, %.2f above the path, track %.3f want %.3f bank %.3f ail %.3f",
-                touchAndGo ? "approach to the touch point" : "final approach", toGo, cross, heightNow - pathHeight, track, heading - Clamp(0.05 * cross, -0.5, 0.5), std::atan2(-ap.right.y, ap.up.y), ap.aileron);
+  std::snprintf(info, sizeof info, "%s, %.1f to go, %.2f right of the centre line, %.2f above the glide path",
+                touchAndGo ? "approach to the touch point" : "final approach", toGo, cross, heightNow - pathHeight);
   note_ = info;
   phase_ = Phase::Approach;
   if (toGo > 40) pathHeight = std::max(pathHeight, SafeHeight(40, 3));
@@ -520,7 +523,7 @@ void Autopilot::HoldPitch(double wantedPitch) {
   // A turn needs the nose to come round too: in a bank part of the nose-up rate turns the path.
   double turn = turnRateWanted_ * std::sin(bank);
   if (turn < 0) turn = 0;
-  const double rateWanted = Clamp(0.02 * (wantedPitch - pitch), -0.003, 0.003) / c + turnGain_ * turn;
+  const double rateWanted = Clamp(0.02 * (wantedPitch - pitch), -0.003, 0.003) / c + TurnPull * turn;
   const double rate = -ap.pitchRate;
   const double f = std::max<double>(ap.forwardSpeed, 0.015);
   SetElevator(Clamp((rateWanted + 2.0 * (rateWanted - rate)) / (0.297 * f), -0.5, 0.5));

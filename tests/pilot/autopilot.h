@@ -34,7 +34,7 @@ class Autopilot {
   // What the pilot is doing now, for failure messages.
   std::string Describe() const;
 
-  // Steps spent on the ground rolling out after the last landing (0 while flying).
+  // A wheel is on (or within 0.02 of) the ground.
   bool OnGround() const { return onGround_; }
 
  private:
@@ -87,33 +87,19 @@ class Autopilot {
   std::int64_t step_ = 0;
   double climbIntegral_ = 0.0;
   double turnRateWanted_ = 0.0;  // set by HoldTrack for HoldPitch, radians per step
- public:
-  double turnGain_ = 0.5;
-  double maxBank_ = 1.0;
-  double TouchSpeed = 0.046;
-  double LoopGain = 0.05;
-  double LoopRate = 0.0045;
-  double ApproachGain = 4.0;
- private:
-  double lastPitch_ = 0.0;
-  double lastBank_ = 0.0;
   bool onGround_ = true;
   bool haveDestination_ = false;
   Runway destination_{};
-  // Approach state: which way along the runway, and whether a go-around is in progress.
+  // Approach state: which way along the runway, joining the centre line, the touchdown point.
   bool approachSet_ = false;
   double approachDir_ = 0.0;  // +1 from `from` toward `to`, -1 the other way
-  bool aimChosen_ = false;
   bool joining_ = false;  // on the way from the approach entry onto the centre line
   double aimT_ = 0.0;  // touchdown point, distance from the threshold
   double loopDirX_ = 0.0, loopDirZ_ = 1.0;
   D3DXVECTOR3 loopRight_{1, 0, 0};
-  std::int32_t goAroundSteps_ = 0;
   bool extending_ = false;
   bool lineSet_ = false;
   double lineBearing_ = 0.0;
-  std::int32_t touchSteps_ = 0;
-  D3DXVECTOR3 touchStart_{};
   std::string note_;
 };
 

@@ -3,9 +3,12 @@
 
 #include <cmath>
 
+#include "aircraft/cAP.h"
 #include "cockpit/modConsole.h"
 #include "device/bridge.h"
+#include "lessons/modLessons.h"
 #include "shell/frame_state.h"
+#include "world/modTex.h"
 
 namespace {
 
@@ -107,6 +110,90 @@ TEST_F(Console, ArrowOnlyFromOneHundredUnitsOn) {
   ASSERT_TRUE(ArrowPlacement({0.0f, 10.0f, 300.0f}, orientation, &at, &s, &c));
   EXPECT_NEAR(at.x, HalfWidth + (HalfHeight - 125), 1e-3);
   EXPECT_NEAR(at.y, HalfHeight, 1e-3);
+}
+
+TEST_F(Console, EachCheckpointKindHasItsMarkerImageAndSize) {
+  struct Case {
+    std::int32_t kind;
+    const Direct3DTexture9* texture;
+    float width, height;
+  };
+  const Case cases[] = {
+      {Climb, &texCheck, 4, 4},        {Waypoint, &texCheck, 4, 4},      {Stop, &texCheck2, 6, 8},
+      {Touch, &texCheckT, 4, 4},       {TouchClimb, &texCheck, 10, 10},  {7, &texCheck, 4, 4},
+  };
+  for (const Case& c : cases) {
+    const MarkerFace m = CheckpointMarker(c.kind);
+    EXPECT_EQ(m.texture, c.texture) << "kind " << c.kind;
+    EXPECT_EQ(m.width, c.width) << "kind " << c.kind;
+    EXPECT_EQ(m.height, c.height) << "kind " << c.kind;
+  }
+}
+
+// The arrow as the frame draws it: from the lesson flow's current checkpoint and the aircraft.
+class ArrowFromTheLessonFlow : public Console {
+ protected:
+  void SetUp() override {
+    Console::SetUp();
+    CreateAP(cAP::Graphics::None).Reset();
+    CameraPosition = {0, 10, 0};
+    Lesson lesson;
+    lesson.checkpointCount = 2;
+    lesson.kinds = {Waypoint, Climb};
+    lesson.positions = {{-300.0f, 10.0f, 0.0f}, {-300.0f, 10.0f, 0.0f}};
+    lesson.text = {"x"};
+    lesson.hasText = true;
+    Lessons = {lesson};
+    LessonCount = 1;
+    LessonIndex = 0;
+    CheckpointIndex = 0;
+    SetInstrumentValues(0, 0, 0, 0);
+  }
+  void TearDown() override { ReleaseAP(); }
+};
+
+TEST_F(ArrowFromTheLessonFlow, OnlyInFlightAndOnlyForAMarkedCheckpoint) {
+  SpriteRect at{};
+  float s = 0, c = 0;
+  struct Case {
+    std::int32_t mode, checkpoint;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {Flight, 0, true}, {FreeFlight, 0, false}, {Welcome, 0, false}, {Briefing, 0, false},
+      {Flight, 1, false},  // a climb has no position to point at
+  };
+  for (const Case& k : cases) {
+    LessonMode = k.mode;
+    CheckpointIndex = k.checkpoint;
+    EXPECT_EQ(DirectionArrow(&at, &s, &c), k.drawn) << "mode " << k.mode << ", checkpoint " << k.checkpoint;
+  }
+  // The aircraft starts facing west (-x) and the checkpoint lies due west: straight ahead, up.
+  LessonMode = Flight;
+  CheckpointIndex = 0;
+  ASSERT_TRUE(DirectionArrow(&at, &s, &c));
+  EXPECT_NEAR(at.x, HalfWidth, 1e-3);
+  EXPECT_NEAR(at.y, 125.0f, 1e-3);
+  EXPECT_NEAR(c, 1.0f, 1e-5);
+  // Within 100 units of the camera it goes.
+  CameraPosition = {-201.0f, 10.0f, 0.0f};
+  EXPECT_FALSE(DirectionArrow(&at, &s, &c));
+}
+
+TEST_F(ArrowFromTheLessonFlow, TurnsWithTheBank) {
+  LessonMode = Flight;
+  SpriteRect level{}, banked{};
+  float s = 0, c = 0;
+  ASSERT_TRUE(DirectionArrow(&level, &s, &c));
+  // Right wing down (its y negative) turns the picture: a target straight ahead moves off the top
+  // of the circle, by the bank angle, and the arrow turns with it.
+  SetInstrumentValues(0, 0, 0, -0.5f);
+  ASSERT_TRUE(DirectionArrow(&banked, &s, &c));
+  const float r = HalfHeight - 125.0f;
+  EXPECT_NEAR(banked.x, HalfWidth + r * -0.5f, 1e-3);
+  EXPECT_NEAR(banked.y, HalfHeight - r * std::sqrt(0.75f), 1e-3);
+  EXPECT_NEAR(s, 0.5f, 1e-5);
+  EXPECT_NEAR(c, std::sqrt(0.75f), 1e-5);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
 #include "cockpit/message_panel.h"
 
 namespace {
@@ -132,6 +134,75 @@ TEST(MessagePanel, SamePixelSizeAt96And120DotsPerInch) {
   EXPECT_FLOAT_EQ(panel::BaseFontSizeFor(96.0f), 21.0f);
   EXPECT_FLOAT_EQ(panel::BaseFontSizeFor(120.0f), 16.8f);
   EXPECT_EQ(Compose(kTitle, {kLine}, "f", 96.0f), Compose(kTitle, {kLine}, "f", 120.0f));
+}
+
+struct InkBox {
+  int top = -1, bottom = -1, left = -1, right = -1;
+  int Height() const { return top < 0 ? 0 : bottom - top + 1; }
+  int Width() const { return left < 0 ? 0 : right - left + 1; }
+};
+
+// Where ink of a colour lies between two rows.
+InkBox InkExtent(const Pixels& p, int fromRow, int toRow, bool (*ink)(std::uint32_t)) {
+  InkBox box;
+  for (int y = fromRow; y < toRow; ++y)
+    for (int x = 0; x < panel::Width; ++x)
+      if (ink(p[y * panel::Width + x])) {
+        if (box.top < 0) box.top = y, box.left = x, box.right = x;
+        box.bottom = y;
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+      }
+  return box;
+}
+
+// The same for a text drawn in white with cairo's own text interface, where the font size is the
+// em in pixels whatever the display, at the same coverage threshold as the panel's inks (a quarter
+// of full). The toy interface does not shape, so only texts that need no shaping compare.
+InkBox ReferenceInk(const std::string& text, double emPixels) {
+  Pixels p(panel::Width * panel::Height, 0);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(p.data()), CAIRO_FORMAT_RGB24, panel::Width, panel::Height, panel::Width * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_select_font_face(cr, panel::ArabicFontFamily().c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, emPixels);
+  cairo_move_to(cr, 20, 160);
+  cairo_show_text(cr, text.c_str());
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  return InkExtent(p, 0, panel::Height, [](std::uint32_t px) { return Red(px) >= 64; });
+}
+
+TEST(MessagePanel, EmIs28PixelsAt96And120DotsPerInch) {
+  // An alef is a single upright stroke, about 0.7 em high: its height follows the em. Title
+  // 1.3 em, lines 1 em, footer 0.5 em. A row of digits measures the em along the line, where an
+  // error of a few per cent shows as several pixels.
+  const std::string alef = "\xd8\xa7";
+  const std::string digits = "0123456789 0123456789 0123456789";
+  struct Case {
+    const char* part;
+    double em;
+    int fromRow, toRow;
+    bool (*ink)(std::uint32_t);
+  };
+  const Case cases[] = {
+      {"title", 28 * 1.3, 0, 80, IsGreyInk},
+      {"line", 28, 90, 200, IsLineInk},
+      {"footer", 28 * 0.5, 226, 256, IsGreyInk},
+  };
+  for (float dpi : {96.0f, 120.0f}) {
+    const Pixels p = Compose(alef, {alef}, alef, dpi);
+    for (const Case& c : cases) {
+      const int expected = ReferenceInk(alef, c.em).Height();
+      ASSERT_GT(expected, c.em * 0.5);
+      EXPECT_NEAR(InkExtent(p, c.fromRow, c.toRow, c.ink).Height(), expected, 1) << c.part << " at " << dpi << " dpi";
+    }
+    const int expected = ReferenceInk(digits, 28).Width();
+    ASSERT_GT(expected, 300);
+    EXPECT_NEAR(InkExtent(Compose("", {digits}, "", dpi), 90, 200, IsLineInk).Width(), expected, 2) << dpi << " dpi";
+  }
 }
 
 // Ink per column over the rows of the single line at 118.

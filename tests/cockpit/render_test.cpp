@@ -199,6 +199,21 @@ TEST_F(CockpitRender, PanelTextLandsCentredOnTheWindow) {
   EXPECT_NEAR(drawn.right, composed.right, 1);
   EXPECT_NEAR(drawn.top, composed.top, 1);
   EXPECT_NEAR(drawn.bottom, composed.bottom, 1);
+  // Finer than the box: the ink's centre of weight. Pixel centres lie at integer window
+  // coordinates, so with the quad's edges on integers each pixel samples the texture where two
+  // texels meet and the linear filter averages them: the picture lands half a pixel right of and
+  // below the panel's own pixels, and no further.
+  double wx = 0, wy = 0, w = 0, cx = 0, cy = 0, cw = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const double g = Channels(f[y * kW + x]).g;
+      wx += g * x, wy += g * y, w += g;
+      const int px = x + 96, py = y + 8;
+      const double h = Channels(panelPixels[py * panel::Width + px]).g;
+      cx += h * x, cy += h * y, cw += h;
+    }
+  EXPECT_NEAR(wx / w - cx / cw, 0.5, 0.2);
+  EXPECT_NEAR(wy / w - cy / cw, 0.5, 0.2);
   // The line's ink is green and blue only, added onto black: no red appears.
   for (std::uint32_t px : f) ASSERT_LE(Channels(px).r, 1);
 }

@@ -23,10 +23,12 @@ constexpr double GlideSlope = 0.065;
 constexpr double MaxBank = 1.0;
 constexpr double TurnPull = 0.5;
 constexpr double ApproachGain = 4.0;
-// Touch-and-go: the speed over the point, and the pull of the half loop back to the raised point.
-constexpr double TouchSpeed = 0.046;
-constexpr double LoopGain = 0.05;
-constexpr double LoopRate = 0.0045;
+// Touch-and-go: full power over the point with some flap, then a half loop back to the raised point.
+constexpr double TouchSpeed = 0.056;
+constexpr double TouchFlaps = -0.4;
+// The pull begins this many units before the point, and holds this elevator deflection.
+constexpr double PrePull = 5.0;
+constexpr double LoopElevator = 0.21;
 // About the tightest level turn at the usual bank limit.
 constexpr double TurnRadius = 20.0;
 // Engine off and full flaps, from about 0.04 units per step.
@@ -229,7 +231,7 @@ void Autopilot::Fly(const Target& target) {
       break;
     }
     case TouchClimb:
-      FlyTouchClimb(target.position);
+      FlyTouchClimb();
       break;
     default:
       note_ = "unknown checkpoint kind";
@@ -425,7 +427,7 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
 
   HoldTrack(heading - Clamp(0.05 * cross, -0.5, 0.5), toGo < 12 ? 0.15 : (toGo < 30 ? 0.5 : 0.9), ApproachGain);
   if (touchAndGo) {
-    SetFlaps(-0.4);
+    SetFlaps(TouchFlaps);
     HoldSpeed(TouchSpeed);
   } else if (toGo > 60) {
     SetFlaps(-0.4);
@@ -450,35 +452,26 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   if (toGo > 40) pathHeight = std::max(pathHeight, SafeHeight(40, 3));
   const double vs = -ap.forwardSpeed * slope * (toGo > 0 ? 1.0 : 0.0) + 0.002 * (pathHeight - heightNow);
   HoldVerticalSpeed(Clamp(vs, -0.0045, 0.002), 0.2);
+  // Just before a touch point the pull of the half loop begins, so that the elevator is already
+  // set when the point is met (it moves only 0.0025 rad per step).
+  if (touchAndGo && toGo < PrePull) SetElevator(LoopElevator);
 }
 
-void Autopilot::FlyTouchClimb(const D3DXVECTOR3& raised) {
+void Autopilot::FlyTouchClimb() {
   // The raised point is 20 units straight above the touch point and the aircraft cannot climb that
-  // steeply, so the only way back to it in time is a half loop: pull up in the vertical plane of
-  // the run, going over the top near the point. The pull is pursuit: the flight path is turned
-  // toward the point, as hard as the wing allows.
+  // steeply, so the way back to it in time is a half loop in the vertical plane of the run: with
+  // about 0.05 units per step over the point and this pull, the top of the loop passes within a
+  // unit or two of the raised point.
   const cAP& ap = Aircraft();
   if (phase_ != Phase::TouchClimb) {
     phase_ = Phase::TouchClimb;
-    double hx = ap.velocity.x, hz = ap.velocity.z;
-    const double len = std::max(1e-6, std::sqrt(hx * hx + hz * hz));
-    loopDirX_ = hx / len;
-    loopDirZ_ = hz / len;
     loopRight_ = ap.right;
   }
   note_ = "half loop back to the raised point";
   SetEngine(EngineFull);
-  SetFlaps(-0.4);
-  const double vh = ap.velocity.x * loopDirX_ + ap.velocity.z * loopDirZ_;
-  const double path = std::atan2(ap.velocity.y, vh);
-  const double dh = (raised.x - ap.position.x) * loopDirX_ + (raised.z - ap.position.z) * loopDirZ_;
-  const double dy = raised.y - ap.position.y;
-  const double sight = std::atan2(dy, dh);
-  const double error = WrapAngle(sight - path);
-  const double rateWanted = Clamp(LoopGain * error, -LoopRate, LoopRate);  // nose-up, about right
-  const double rate = -ap.pitchRate;
+  // A steady, moderate pull: harder pulls bleed the speed away before the top.
   const double f = std::max<double>(ap.forwardSpeed, 0.015);
-  SetElevator(Clamp((rateWanted + 2.0 * (rateWanted - rate)) / (0.297 * f), -0.5, 0.5));
+  SetElevator(LoopElevator);
 
   // Keep the wings square to the loop: roll the right wing back onto its direction at the start.
   D3DXVECTOR3 r0 = loopRight_;

@@ -45,7 +45,7 @@ class Autopilot {
     Approach,   // established on a runway's extended centre line
     Flare,      // the last metre above the runway
     Rollout,    // on the ground, engine off, waiting to stop
-    TouchClimb  // climbing back to the raised point after a touch
+    TouchClimb  // the half loop back to the raised point after a touch
   };
 
   struct Target {
@@ -60,7 +60,7 @@ class Autopilot {
   void FlyTakeOff();
   void FlyToPoint(const D3DXVECTOR3& point, bool exactHeight);
   void FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool touchAndGo, const D3DXVECTOR3& touchPoint);
-  void FlyTouchClimb(const D3DXVECTOR3& raised);
+  void FlyTouchClimb();
 
   // Control laws: the wanted vertical speed and track, turned into surface deflections.
   void HoldVerticalSpeed(double wantedVs, double maxPitch = 0.35);
@@ -95,7 +95,6 @@ class Autopilot {
   double approachDir_ = 0.0;  // +1 from `from` toward `to`, -1 the other way
   bool joining_ = false;  // on the way from the approach entry onto the centre line
   double aimT_ = 0.0;  // touchdown point, distance from the threshold
-  double loopDirX_ = 0.0, loopDirZ_ = 1.0;
   D3DXVECTOR3 loopRight_{1, 0, 0};
   bool extending_ = false;
   bool lineSet_ = false;

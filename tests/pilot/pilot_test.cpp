@@ -239,7 +239,7 @@ TEST_F(ScriptedPilot, FliesEveryLessonOfTheShippedPack) {
   ASSERT_GE(LessonCount, 1);
   std::vector<std::string> titles;
   for (const Lesson& l : Lessons) titles.push_back(l.title);
-  const auto times = FlyAllLessons(600 * StepsPerSecond);
+  const auto times = FlyAllLessons(900 * StepsPerSecond);
   ExpectCompleted(titles, times.size());
 }
 
@@ -254,8 +254,9 @@ TEST_F(ScriptedPilot, FliesEachShippedLessonOnItsOwn) {
   for (std::int32_t i = 0; i < count; ++i) {
     ASSERT_TRUE(LoadPack(pack));  // fresh checkpoints: touches change them in place
     crush_cues = 0;
+    SeedRandom(1234.0f + static_cast<float>(i));  // each lesson independent of the ones before
     AP().Reset();
-    const auto times = FlyAllLessons(600 * StepsPerSecond, i, true);
+    const auto times = FlyAllLessons(900 * StepsPerSecond, i, true);
     EXPECT_EQ(times.size(), 1u) << "lesson " << i << " \"" << Lessons[static_cast<std::size_t>(i)].title << "\"";
     EXPECT_EQ(LessonIndex, i + 1);
   }

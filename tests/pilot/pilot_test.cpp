@@ -298,21 +298,21 @@ TEST_F(ScriptedPilot, FliesToTheSecondAirportAndStopsOnItsRunway) {
 
 TEST_F(ScriptedPilot, FlysTheFixturePack) {
   FixtureLand();
-  // The kinds of lessons the shipped pack has: take-off and climb, straight waypoints, turns,
-  // landing and stopping, a cross-country flight ending with a stop at the second airport. A
-  // touch-and-go is left out here: its raised point lies 20 units straight above the touch point,
-  // which this aircraft cannot reach within the 8 s allowed (the shipped-pack tests show it).
+  // The kinds of lessons the shipped pack has: take-off and climb, straight waypoints, turns, a
+  // touch-and-go (here met from the west), landing and stopping, a cross-country flight ending with
+  // a stop at the second airport, then a take-off from there and a second stop.
   WritePack(
       "#start\r\nWelcome\r\n#\r\n#success\r\nDone\r\n#\r\n#postfix1 Enter\r\n#postfix2 Enter\r\n"
       "#lesson Take-off\r\n#addt 0,0,0,0\r\n#text\r\nTake off and climb.\r\n#\r\n"
       "#lesson Straight\r\n#addt 1,320,6,999.5\r\n#addt 1,240,9,999.5\r\n#addt 1,150,9,999.5\r\n#text\r\nFly straight.\r\n#\r\n"
       "#lesson Turns\r\n#addt 1,300,8,1000\r\n#addt 1,200,10,1080\r\n#addt 1,260,10,1180\r\n#addt 1,380,8,1120\r\n"
       "#text\r\nTurn.\r\n#\r\n"
+      "#lesson Touch\r\n#addt 1,250,8,1000\r\n#addt 3,360,0,999.5\r\n#text\r\nTouch and go.\r\n#\r\n"
       "#lesson Land\r\n#addt 1,250,8,1000\r\n#addt 2,380,0,1000\r\n#text\r\nLand and stop.\r\n#\r\n"
       "#lesson Away\r\n#addt 1,250,10,1020\r\n#addt 2,128,0,1040\r\n#addt 0,0,0,0\r\n#addt 2,128,0,1040\r\n"
       "#text\r\nTo the second airport, and once more from the start.\r\n#\r\n");
   ASSERT_TRUE(LoadMissionPack());
-  ASSERT_EQ(LessonCount, 5);
+  ASSERT_EQ(LessonCount, 6);
   std::vector<std::string> titles;
   for (const Lesson& l : Lessons) titles.push_back(l.title);
   const auto times = FlyAllLessons(300 * StepsPerSecond);

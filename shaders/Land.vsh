@@ -2,42 +2,25 @@
 // at the texel of its world grid point, so the drawn ground meets the height queries exactly.
 // c0-c3 grid-local to clip space, c4 grid offset (x, 0, z, 1), c5 camera relative to the offset
 // and 0.02 x camera height in w, c6-c9 grid-local to shadow-texture coordinates.
+// The land image's colour channels (rock, grass, sunlight) travel to the pixel stage with it;
+// the sunlight is baked, so no normal is needed here.
 vs_3_0
 dcl_position v0
 dcl_position o0
 dcl_texcoord0 o1
 dcl_texcoord1 o2
-dcl_texcoord2 o3
 dcl_texcoord3 o4
 dcl_2d s0
 def c20, 0.00048828125, 0.000244140625, 50, 1
-def c21, 0, 1, 2, 0.0039215686
-def c22, 0.00048828125, 0, -0.00048828125, 0
+def c21, 0, 1, 0.0039215686, 0
 // the world grid point and the texel that holds it
 add r0.xy, v0.xy, c4.xz
 mad r1.xy, r0.xy, c20.x, c20.y
 mov r1.zw, c21.xx
 texldl r2, r1, s0
-mul r3.x, r2.w, c20.z
-// the four neighbours give the slope
-add r4, r1, c22.xyww
-texldl r5, r4, s0
-add r4, r1, c22.zyww
-texldl r6, r4, s0
-add r4, r1, c22.yxww
-texldl r7, r4, s0
-add r4, r1, c22.yzww
-texldl r8, r4, s0
-add r9.x, r6.w, -r5.w
-add r9.z, r8.w, -r7.w
-mul r9.xz, r9.xz, c20.z
-mov r9.y, c21.z
-nrm r10.xyz, r9
-mov o3.xyz, r10
-mov o3.w, c21.y
 // the lifted point
 mov r11.x, v0.x
-mov r11.y, r3.x
+mul r11.y, r2.w, c20.z
 mov r11.z, v0.y
 mov r11.w, c21.y
 dp4 o0.x, r11, c0
@@ -50,9 +33,9 @@ dp3 r12.w, r12.xyz, r12.xyz
 rsq r12.w, r12.w
 rcp r12.w, r12.w
 mov o1.xy, r0.xy
-mul o1.z, r12.w, c21.w
+mul o1.z, r12.w, c21.z
 mov o1.w, c5.w
-// masks of the land image and the height in alpha
+// masks of the land image, and the height in alpha
 mov o2, r2
 // where the aircraft's shadow falls
 dp4 o4.x, r11, c6

@@ -1,0 +1,310 @@
+// The world's cost on the real device, each against a reference measured in the same run:
+//  - a frame (shadow pass, scene pass, present) at 1920 x 1080, without and with 4 samples,
+//    against a plain OpenGL program that draws the same terrain disc from the same heights with a
+//    trivial height-fetch shader into a target of the same kind and presents it;
+//  - start-up to the first presented frame (the real StartUp in a fresh process) against decoding
+//    every image file of the program folder alone with stb_image.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <spawn.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "aircraft/cAP.h"
+#include "shell/frame_state.h"
+#include "shell/modMain.h"
+#include "shell/paths.h"
+#include "world/cLandScape.h"
+#include "world/terrain_mesh.h"
+#include "world_render/scene_harness.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+constexpr int kW = 1920, kH = 1080;
+
+// The plain program: its own window and context, the disc in buffers, the heights in a
+// 2048 x 2048 RGBA32F texture read with texelFetch, drawn into an FBO and blitted on present.
+struct PlainTerrain {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  GLuint program = 0, vao = 0, vbo = 0, ibo = 0, heights = 0, fbo = 0, colour = 0, depth = 0;
+  GLint mvpAt = -1, offsetAt = -1;
+  GLsizei indexCount = 0;
+
+  static GLuint Compile(GLenum kind, const char* text) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    return s;
+  }
+
+  bool Open(int samples, const std::vector<float>& landHeights) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    window = SDL_CreateWindow("plain terrain", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    context = SDL_GL_CreateContext(window);
+    if (!context) return false;
+    SDL_GL_MakeCurrent(window, context);
+    SDL_GL_SetSwapInterval(0);
+    const char* vs =
+        "#version 330 core\n"
+        "layout(location = 0) in vec2 grid;\n"
+        "uniform mat4 mvp; uniform vec2 offset; uniform sampler2D heights;\n"
+        "out float h;\n"
+        "void main() {\n"
+        "  ivec2 t = ivec2(grid + offset) & 2047;\n"
+        "  h = texelFetch(heights, t, 0).a * 50.0;\n"
+        "  gl_Position = mvp * vec4(grid.x, h, grid.y, 1.0);\n"
+        "}\n";
+    const char* fs =
+        "#version 330 core\n"
+        "in float h; out vec4 colour;\n"
+        "void main() { colour = vec4(0.2, 0.4 + h * 0.01, 0.2, 1.0); }\n";
+    program = glCreateProgram();
+    glAttachShader(program, Compile(GL_VERTEX_SHADER, vs));
+    glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fs));
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) return false;
+    mvpAt = glGetUniformLocation(program, "mvp");
+    offsetAt = glGetUniformLocation(program, "offset");
+    const TerrainMesh mesh = BuildTerrainMesh();
+    indexCount = mesh.indexCount;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, mesh.vertexCount * 8, mesh.vertices.data(), GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glEnableVertexAttribArray(0);
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.indexCount * 4, mesh.indices.data(), GL_STATIC_DRAW);
+    std::vector<float> rgba(std::size_t{2048} * 2048 * 4);
+    for (std::size_t i = 0; i < std::size_t{2048} * 2048 && i < landHeights.size(); ++i) rgba[i * 4 + 3] = landHeights[i] / 50.0f;
+    glGenTextures(1, &heights);
+    glBindTexture(GL_TEXTURE_2D, heights);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 2048, 2048, 0, GL_RGBA, GL_FLOAT, rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kW, kH);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, kW, kH);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+
+  // One frame from the current camera: the same matrices the terrain pass uses.
+  void Frame() {
+    SDL_GL_MakeCurrent(window, context);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, kW, kH);
+    glClearColor(0.5f, 0.6f, 0.8f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glUseProgram(program);
+    const D3DXVECTOR4 o = TerrainGridOffset(CameraPosition);
+    D3DXMATRIX m;
+    ql::MatrixTranslation(&m, o.x, 0, o.z);
+    ql::MatrixMultiply(&m, &m, &ViewMatrix);
+    ql::MatrixMultiply(&m, &m, &ProjectionMatrix);
+    // Row-vector matrix as a column-major GL matrix: the same memory, no transpose.
+    glUniformMatrix4fv(mvpAt, 1, GL_FALSE, &m.m[0][0]);
+    glUniform2f(offsetAt, o.x, o.z);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, heights);
+    glBindVertexArray(vao);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kW, kH, 0, kH, kW, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(window);
+    glFinish();
+  }
+
+  void Close() {
+    if (context) {
+      SDL_GL_MakeCurrent(window, context);
+      glDeleteFramebuffers(1, &fbo);
+      glDeleteRenderbuffers(1, &colour);
+      glDeleteRenderbuffers(1, &depth);
+      glDeleteTextures(1, &heights);
+      glDeleteBuffers(1, &vbo);
+      glDeleteBuffers(1, &ibo);
+      glDeleteVertexArrays(1, &vao);
+      glDeleteProgram(program);
+      SDL_GL_MakeCurrent(window, nullptr);
+      SDL_GL_DeleteContext(context);
+    }
+    if (window) SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+  }
+};
+
+void WorldFrame(benchmark::State& state) {
+  const int samples = static_cast<int>(state.range(0));
+  // The argument decides, not the environment.
+  unsetenv("QUILLON_MSAA");
+  setenv("QUILLON_VSYNC", "0", 1);
+  worldview::Scene scene;
+  std::string error;
+  if (!scene.Open(kW, kH, samples, &error)) {
+    state.SkipWithError(error.c_str());
+    scene.Close();
+    return;
+  }
+  PlainTerrain plain;
+  if (!plain.Open(samples, Land().Heights)) {
+    state.SkipWithError("the plain OpenGL program could not be set up");
+    plain.Close();
+    scene.Close();
+    return;
+  }
+  scene.StartPosition();
+  // The first frames compile the programs on both sides.
+  for (int i = 0; i < 2; ++i) {
+    scene.DrawFrame();
+    plain.Frame();
+  }
+  std::vector<double> ours, reference;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    scene.DrawFrame();
+    const auto t1 = Clock::now();
+    plain.Frame();
+    const auto t2 = Clock::now();
+    ours.push_back(Ms(t0, t1));
+    reference.push_back(Ms(t1, t2));
+    state.SetIterationTime(Ms(t0, t1) / 1000.0);
+  }
+  const double a = Median(ours), b = Median(reference);
+  state.counters["frame_ms"] = a;
+  state.counters["plain_gl_ms"] = b;
+  state.counters["ratio"] = b > 0 ? a / b : 0;
+  plain.Close();
+  scene.Close();
+}
+BENCHMARK(WorldFrame)->Arg(0)->Arg(4)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+double Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The child: the program's start-up and its first frame, then the moment it was presented.
+int StartUpChild(const char* resultFile) {
+  SetProgramFolder(KORVEL_PROGRAM_DIR);
+  ql::SetLibraryPath(QUILLON_LIBRARY);
+  StartUp();
+  if (!RunningFlag) return 1;
+  RenderShadowPass();
+  RenderScenePass();
+  const double done = Seconds();
+  if (FILE* f = std::fopen(resultFile, "w")) {
+    std::fprintf(f, "%.9f\n", done);
+    std::fclose(f);
+  }
+  std::_Exit(0);  // the measurement is taken; shutdown is not part of it
+}
+
+// Decoding every image of the program folder, as the loader's decoder would, alone.
+double DecodeAllImagesMs() {
+  const auto t0 = Clock::now();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(KORVEL_PROGRAM_DIR) / "data")) {
+    if (entry.path().extension() != ".lemsa") continue;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(entry.path().c_str(), &w, &h, &n, 4);
+    benchmark::DoNotOptimize(pixels);
+    stbi_image_free(pixels);
+  }
+  return Ms(t0, Clock::now());
+}
+
+void StartUpToFirstFrame(benchmark::State& state) {
+  std::vector<double> ours, reference;
+  const std::string result = (std::filesystem::temp_directory_path() / ("korvel-startup-" + std::to_string(getpid()))).string();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (auto _ : state) {
+    reference.push_back(DecodeAllImagesMs());
+    std::filesystem::remove(result);
+    const double t0 = Seconds();
+    pid_t child = 0;
+    char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--startup-child"),
+                    const_cast<char*>(result.c_str()), nullptr};
+    // Each start-up in a process of its own, as the program starts; XDG_RUNTIME_DIR stays, the
+    // instance lock is not taken outside Main.
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) != 0) {
+      state.SkipWithError("cannot start the start-up child");
+      return;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    double done = 0;
+    if (FILE* f = std::fopen(result.c_str(), "r")) {
+      if (std::fscanf(f, "%lf", &done) != 1) done = 0;
+      std::fclose(f);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || done == 0) {
+      state.SkipWithError("the start-up child failed");
+      return;
+    }
+    ours.push_back((done - t0) * 1000.0);
+    state.SetIterationTime(done - t0);
+  }
+  std::filesystem::remove(result);
+  const double a = Median(ours), b = Median(reference);
+  state.counters["startup_ms"] = a;
+  state.counters["decode_images_ms"] = b;
+  state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+BENCHMARK(StartUpToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--startup-child") == 0) {
+    unsetenv("QUILLON_MSAA");
+    setenv("QUILLON_VSYNC", "0", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    return StartUpChild(argv[2]);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,43 @@
+// Draws the world from a chosen place into a PNG, for looking at the scene without flying there.
+//   world_view out.png W H start
+//   world_view out.png W H fly  x y z  dx dz  [pitch]   (aircraft there, the chase camera behind)
+//   world_view out.png W H look ex ey ez  ax ay az      (camera only; the aircraft at its start)
+// Add "frame" as the last argument to draw the program's full frame, the cockpit included.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "world_render/scene_harness.h"
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s out.png W H start|fly ...|look ...\n", argv[0]);
+    return 2;
+  }
+  const bool frame = std::strcmp(argv[argc - 1], "frame") == 0;
+  if (frame) --argc;
+  worldview::Scene scene;
+  std::string error;
+  const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+  if (!scene.Open(w, h, 0, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  auto f = [&](int i) { return i < argc ? static_cast<float>(std::atof(argv[i])) : 0.0f; };
+  const std::string mode = argv[4];
+  if (mode == "fly") {
+    scene.FlyAt(MakeVec3(f(5), f(6), f(7)), MakeVec3(f(8), 0, f(9)), f(10));
+  } else if (mode == "look") {
+    scene.LookFrom(MakeVec3(f(5), f(6), f(7)), MakeVec3(f(8), f(9), f(10)));
+  }
+  if (frame) {
+    scene.DrawFrame();
+    scene.DrawFrame();
+  } else {
+    scene.DrawWorld();
+  }
+  const bool ok = worldview::SavePng(argv[1], scene.ReadBack(), w, h);
+  scene.Close();
+  return ok ? 0 : 1;
+}

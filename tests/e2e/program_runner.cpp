@@ -36,20 +36,26 @@ const std::string& CurrentDisplay() { return current_display; }
 
 ProgramRun::ProgramRun(int width, int height) {
   static int count = 0;
-  for (int n = 150 + (getpid() % 50) * 4;; ++n) {
-    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-    display_ = ":" + std::to_string(n);
+  // Xvfb picks a free display itself and tells its number once it is ready.
+  int ready[2];
+  if (pipe(ready) == 0) {
     xvfb_ = fork();
     if (xvfb_ == 0) {
+      close(ready[0]);
       const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+      const std::string fd = std::to_string(ready[1]);
       FILE* f = freopen("/dev/null", "w", stderr);
       (void)f;
-      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             nullptr);
       _exit(127);
     }
-    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    break;
+    close(ready[1]);
+    std::string number;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (!number.empty()) display_ = ":" + number;
   }
   current_display = display_;
   setenv("DISPLAY", display_.c_str(), 1);

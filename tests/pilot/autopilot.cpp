@@ -106,16 +106,19 @@ void Autopilot::SetDestination(const Runway& runway) {
 }
 
 std::string Autopilot::Describe() const {
-  static const char* const names[] = {"menu", "take-off", "cruise", "approach", "flare", "rollout", "touch climb"};
+  static const char* const names[] = {"menu",  "take-off", "cruise",     "approach",
+                                      "flare", "rollout",  "touch climb"};
   const cAP& ap = Aircraft();
   char text[700];
   std::snprintf(text, sizeof text,
-                "phase %s%s%s, step %lld, lesson %d checkpoint %d kind %d; aircraft at (%.2f, %.2f, %.2f), ground %.2f, "
+                "phase %s%s%s, step %lld, lesson %d checkpoint %d kind %d; aircraft at (%.2f, %.2f, %.2f), "
+                "ground %.2f, "
                 "forward speed %.4f, velocity.y %.4f, forward (%.3f, %.3f, %.3f), engine %d, flap %.2f",
-                names[static_cast<int>(phase_)], note_.empty() ? "" : ": ", note_.c_str(), static_cast<long long>(step_),
-                LessonIndex, CheckpointIndex, GetCheckpointKind(), ap.position.x, ap.position.y, ap.position.z,
-                Ground(ap.position.x, ap.position.z), ap.forwardSpeed, ap.velocity.y, ap.forward.x, ap.forward.y,
-                ap.forward.z, ap.engineMode, ap.flap);
+                names[static_cast<int>(phase_)], note_.empty() ? "" : ": ", note_.c_str(),
+                static_cast<long long>(step_), LessonIndex, CheckpointIndex, GetCheckpointKind(),
+                ap.position.x, ap.position.y, ap.position.z, Ground(ap.position.x, ap.position.z),
+                ap.forwardSpeed, ap.velocity.y, ap.forward.x, ap.forward.y, ap.forward.z, ap.engineMode,
+                ap.flap);
   return text;
 }
 
@@ -139,7 +142,8 @@ void Autopilot::ResetFlight() {
   climbIntegral_ = 0.0;
   approachSet_ = false;
   note_.clear();
-  for (int key : {vk::Up, vk::Down, vk::Left, vk::Right, vk::Home, vk::End, vk::Key0, vk::Key1, vk::Key2, vk::Key3})
+  for (int key :
+       {vk::Up, vk::Down, vk::Left, vk::Right, vk::Home, vk::End, vk::Key0, vk::Key1, vk::Key2, vk::Key3})
     Press(key, false);
 }
 
@@ -166,7 +170,7 @@ void Autopilot::Control() {
   if (target.kind != lastKind_ || CheckpointIndex != lastCheckpoint_ || LessonIndex != lastLesson_) {
     // A new checkpoint: a new approach plan.
     if (target.kind != TouchClimb) approachSet_ = false;
-      extending_ = false;
+    extending_ = false;
     lineSet_ = false;
     lastKind_ = target.kind;
     lastCheckpoint_ = CheckpointIndex;
@@ -299,7 +303,8 @@ void Autopilot::FlyToPoint(const D3DXVECTOR3& point, bool exactHeight) {
       lineBearing_ = bearing;
     }
     const double lx = std::sin(lineBearing_), lz = std::cos(lineBearing_);
-    const double cross = (ap.position.x - point.x) * lz - (ap.position.z - point.z) * lx;  // right of the line
+    const double cross =
+        (ap.position.x - point.x) * lz - (ap.position.z - point.z) * lx;  // right of the line
     note_ = "lined up on the waypoint";
     HoldTrack(lineBearing_ - Clamp(0.15 * cross, -0.6, 0.6), MaxBank);
   } else {
@@ -315,7 +320,8 @@ void Autopilot::FlyToPoint(const D3DXVECTOR3& point, bool exactHeight) {
   HoldVerticalSpeed(vs);
 }
 
-void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool touchAndGo, const D3DXVECTOR3& touchPoint) {
+void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool touchAndGo,
+                          const D3DXVECTOR3& touchPoint) {
   const cAP& ap = Aircraft();
   // Runway axis in the copy of the world that holds the runway given.
   double ux = runway.to.x - runway.from.x, uz = runway.to.z - runway.from.z;
@@ -343,7 +349,8 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   // Distance along the landing direction from the threshold.
   auto runwayT = [&](double x, double z) { return (x - thrX) * dx + (z - thrZ) * dz; };
   const double aircraftT = runwayT(ap.position.x, ap.position.z);
-  const double cross = (ap.position.x - thrX) * dz - (ap.position.z - thrZ) * dx;  // positive right of the line
+  const double cross =
+      (ap.position.x - thrX) * dz - (ap.position.z - thrZ) * dx;  // positive right of the line
   const double track = std::atan2(ap.velocity.x, ap.velocity.z);
   const double heightAbove = ap.position.y - WheelDrop - surface;
 
@@ -357,7 +364,8 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     return Clamp(t, 6.0, std::max(6.0, latestT));
   };
 
-  if (phase_ == Phase::Rollout || (!touchAndGo && onGround_ && (phase_ == Phase::Flare || phase_ == Phase::Approach))) {
+  if (phase_ == Phase::Rollout ||
+      (!touchAndGo && onGround_ && (phase_ == Phase::Flare || phase_ == Phase::Approach))) {
     phase_ = Phase::Rollout;
     note_ = "rolling out";
     SetEngine(EngineOff);
@@ -371,7 +379,8 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     const bool aligned = std::fabs(WrapAngle(track - heading)) < 0.3 && std::fabs(cross) < 6;
     const double aimIfNow = aimFor(aircraftT + heightAbove / GlideSlope);
     const double slopeNow = heightAbove / std::max(1.0, aimIfNow - aircraftT);
-    const bool farOnLine = aimIfNow - aircraftT > 110 && std::fabs(cross) < 25 && std::fabs(WrapAngle(track - heading)) < 0.5;
+    const bool farOnLine =
+        aimIfNow - aircraftT > 110 && std::fabs(cross) < 25 && std::fabs(WrapAngle(track - heading)) < 0.5;
     if (farOnLine || (aligned && aimIfNow - aircraftT > 30 && slopeNow < 0.1)) {
       phase_ = Phase::Approach;
       aimT_ = aimIfNow;
@@ -381,7 +390,8 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
       D3DXVECTOR3 entry{static_cast<float>(thrX + dx * entryT), 0, static_cast<float>(thrZ + dz * entryT)};
       entry.y = static_cast<float>(std::max(surface + 12.0, Ground(entry.x, entry.z) + 8.0));
       const double toEntry = std::hypot(entry.x - ap.position.x, entry.z - ap.position.z);
-      if (!joining_ && (toEntry < 12 || (aircraftT > entryT - 5 && aircraftT < entryT + 60 && std::fabs(cross) < 15)))
+      if (!joining_ &&
+          (toEntry < 12 || (aircraftT > entryT - 5 && aircraftT < entryT + 60 && std::fabs(cross) < 15)))
         joining_ = true;
       // Too late or too far off: round again.
       if (joining_ && (aircraftT > aimFor(0) - 40 || std::fabs(cross) > 50)) joining_ = false;
@@ -405,15 +415,15 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   // Established: follow the centre line and the glide path to the aim point.
   const double along = aircraftT - aimT_;  // negative before the aim point
   const double toGo = std::max(0.0, -along);
-  const double padHeight =
-      (touchAndGo ? std::max(surface + 0.55, touchPoint.y - 0.3) : surface) + WheelDrop;
+  const double padHeight = (touchAndGo ? std::max(surface + 0.55, touchPoint.y - 0.3) : surface) + WheelDrop;
   const double slope = GlideSlope;
   double pathHeight = padHeight + toGo * slope;
   const double heightNow = ap.position.y;
   const double wheels = WheelHeight();
 
   // A go-around when the aircraft is not lined up in time, or floats past the point.
-  const bool late = along > -20 && (std::fabs(cross) > (touchAndGo ? 1.2 : 1.5) || heightNow - pathHeight > 2.0);
+  const bool late =
+      along > -20 && (std::fabs(cross) > (touchAndGo ? 1.2 : 1.5) || heightNow - pathHeight > 2.0);
   const bool overshoot = !touchAndGo && aircraftT > latestT + 50;
   if ((late || overshoot) && phase_ != Phase::Flare) {
     note_ = "go-around";
@@ -425,7 +435,8 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     return;
   }
 
-  HoldTrack(heading - Clamp(0.05 * cross, -0.5, 0.5), toGo < 12 ? 0.15 : (toGo < 30 ? 0.5 : 0.9), ApproachGain);
+  HoldTrack(heading - Clamp(0.05 * cross, -0.5, 0.5), toGo < 12 ? 0.15 : (toGo < 30 ? 0.5 : 0.9),
+            ApproachGain);
   if (touchAndGo) {
     SetFlaps(TouchFlaps);
     HoldSpeed(TouchSpeed);
@@ -446,7 +457,8 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   }
   char info[300];
   std::snprintf(info, sizeof info, "%s, %.1f to go, %.2f right of the centre line, %.2f above the glide path",
-                touchAndGo ? "approach to the touch point" : "final approach", toGo, cross, heightNow - pathHeight);
+                touchAndGo ? "approach to the touch point" : "final approach", toGo, cross,
+                heightNow - pathHeight);
   note_ = info;
   phase_ = Phase::Approach;
   if (toGo > 40) pathHeight = std::max(pathHeight, SafeHeight(40, 3));
@@ -590,7 +602,9 @@ double Autopilot::SafeHeight(double distance, double margin) const {
   vx /= len;
   vz /= len;
   double highest = 0.0;
-  for (double s = 0; s <= distance; s += 3.0) {
+  const int samples = static_cast<int>(distance / 3.0);
+  for (int i = 0; i <= samples; ++i) {
+    const double s = 3.0 * i;
     for (double side : {-6.0, 0.0, 6.0}) {
       const double x = ap.position.x + vx * s + vz * side;
       const double z = ap.position.z + vz * s - vx * side;
@@ -604,7 +618,8 @@ bool Autopilot::RunwayAt(const D3DXVECTOR3& point, Runway* out) const {
   for (const Runway& r : {HomeRunway(), SecondRunway()}) {
     const double cx = 0.5 * (r.from.x + r.to.x), cz = 0.5 * (r.from.z + r.to.z);
     const double dx = WrapDelta(point.x - cx), dz = WrapDelta(point.z - cz);
-    const double halfX = 0.5 * std::fabs(r.to.x - r.from.x) + 8, halfZ = 0.5 * std::fabs(r.to.z - r.from.z) + 8;
+    const double halfX = 0.5 * std::fabs(r.to.x - r.from.x) + 8,
+                 halfZ = 0.5 * std::fabs(r.to.z - r.from.z) + 8;
     if (std::fabs(dx) <= halfX && std::fabs(dz) <= halfZ) {
       // The copy of the runway that holds the point.
       const float sx = static_cast<float>(point.x - dx - cx), sz = static_cast<float>(point.z - dz - cz);

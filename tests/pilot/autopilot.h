@@ -59,7 +59,8 @@ class Autopilot {
   void Fly(const Target& target);
   void FlyTakeOff();
   void FlyToPoint(const D3DXVECTOR3& point, bool exactHeight);
-  void FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool touchAndGo, const D3DXVECTOR3& touchPoint);
+  void FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool touchAndGo,
+                 const D3DXVECTOR3& touchPoint);
   void FlyTouchClimb();
 
   // Control laws: the wanted vertical speed and track, turned into surface deflections.
@@ -93,8 +94,8 @@ class Autopilot {
   // Approach state: which way along the runway, joining the centre line, the touchdown point.
   bool approachSet_ = false;
   double approachDir_ = 0.0;  // +1 from `from` toward `to`, -1 the other way
-  bool joining_ = false;  // on the way from the approach entry onto the centre line
-  double aimT_ = 0.0;  // touchdown point, distance from the threshold
+  bool joining_ = false;      // on the way from the approach entry onto the centre line
+  double aimT_ = 0.0;         // touchdown point, distance from the threshold
   D3DXVECTOR3 loopRight_{1, 0, 0};
   bool extending_ = false;
   bool lineSet_ = false;

@@ -73,7 +73,8 @@ void FixtureLand() {
       // A hill of height 20 centred at (240, 1300).
       const float hx = x - 240.0f, hz = z - 1300.0f;
       const float r = std::sqrt(hx * hx + hz * hz);
-      if (r < 60.0f) v = std::max(v, Runway1Height + 20.0f * 0.5f * (1.0f + std::cos(3.14159265f * r / 60.0f)));
+      if (r < 60.0f)
+        v = std::max(v, Runway1Height + 20.0f * 0.5f * (1.0f + std::cos(3.14159265f * r / 60.0f)));
       h[static_cast<std::size_t>(x) + static_cast<std::size_t>(z) * cLandScape::Size] = v;
     }
   }
@@ -162,13 +163,15 @@ class ScriptedPilot : public ::testing::Test {
         D3DXVECTOR3 c;
         if (LessonMode == Flight && GetCheckpointKind() == TouchClimb && GetCheckpoint(&c)) {
           const D3DXVECTOR3 p = AP().position;
-          raisedMiss = std::min<double>(raisedMiss, std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) +
-                                                      (p.z - c.z) * (p.z - c.z)));
+          raisedMiss = std::min<double>(
+              raisedMiss,
+              std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z)));
           wasRaised = true;
         } else if (wasRaised) {
           if (LessonMode == Flight && GetCheckpointKind() == Touch)
-            std::printf("[ touch ] lesson %d checkpoint %d: the raised point was missed by %.1f units (5 needed)\n",
-                        LessonIndex, CheckpointIndex, raisedMiss);
+            std::printf(
+                "[ touch ] lesson %d checkpoint %d: the raised point was missed by %.1f units (5 needed)\n",
+                LessonIndex, CheckpointIndex, raisedMiss);
           wasRaised = false;
           raisedMiss = 1e9;
         }
@@ -179,10 +182,11 @@ class ScriptedPilot : public ::testing::Test {
         static double last = 1e9, before = 1e9;
         if (LessonMode == Flight && GetCheckpoint(&c)) {
           const D3DXVECTOR3 p = AP().position;
-          const double d = std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z));
+          const double d =
+              std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z));
           if (last < before && last < d && last < 20)
-            std::printf("closest %.2f (dy %.2f) at lesson %d checkpoint %d: %s\n", last, p.y - c.y, LessonIndex,
-                        CheckpointIndex, pilot.Describe().c_str());
+            std::printf("closest %.2f (dy %.2f) at lesson %d checkpoint %d: %s\n", last, p.y - c.y,
+                        LessonIndex, CheckpointIndex, pilot.Describe().c_str());
           before = last;
           last = d;
         }
@@ -208,9 +212,10 @@ class ScriptedPilot : public ::testing::Test {
         return times;
       }
       if (LessonMode == Flight && steps > maxSteps) {
-        ADD_FAILURE() << "lesson " << LessonIndex << " \"" << Lessons[static_cast<std::size_t>(LessonIndex)].title
-                      << "\" not completed in " << maxSteps / StepsPerSecond << " s: checkpoint " << CheckpointIndex
-                      << ": " << pilot.Describe();
+        ADD_FAILURE() << "lesson " << LessonIndex << " \""
+                      << Lessons[static_cast<std::size_t>(LessonIndex)].title << "\" not completed in "
+                      << maxSteps / StepsPerSecond << " s: checkpoint " << CheckpointIndex << ": "
+                      << pilot.Describe();
         return times;
       }
       if (LessonMode == Briefing && LessonIndex == LessonCount) break;  // the success panel
@@ -222,8 +227,8 @@ class ScriptedPilot : public ::testing::Test {
 };
 
 // Checks what every full run must show: all lessons in order, the success panel, no crash.
-void ExpectCompleted(const std::vector<std::string>& titles, std::size_t flown) {
-  EXPECT_EQ(flown, titles.size());
+void ExpectCompleted(std::size_t lessons, std::size_t flown) {
+  EXPECT_EQ(flown, lessons);
   EXPECT_EQ(LessonIndex, LessonCount);
   EXPECT_EQ(LessonMode, Briefing);
   EXPECT_TRUE(success_panel_shown);
@@ -237,10 +242,9 @@ TEST_F(ScriptedPilot, FliesEveryLessonOfTheShippedPack) {
   ASSERT_TRUE(fs::exists(pack)) << "the shipped mission pack " << pack << " is missing";
   ASSERT_TRUE(LoadPack(pack)) << "the shipped mission pack does not load";
   ASSERT_GE(LessonCount, 1);
-  std::vector<std::string> titles;
-  for (const Lesson& l : Lessons) titles.push_back(l.title);
+  const std::size_t count = static_cast<std::size_t>(LessonCount);
   const auto times = FlyAllLessons(900 * StepsPerSecond);
-  ExpectCompleted(titles, times.size());
+  ExpectCompleted(count, times.size());
 }
 
 // Each lesson on its own, started from its briefing as after a restart at that lesson, so that one
@@ -257,7 +261,8 @@ TEST_F(ScriptedPilot, FliesEachShippedLessonOnItsOwn) {
     SeedRandom(1234.0f + static_cast<float>(i));  // each lesson independent of the ones before
     AP().Reset();
     const auto times = FlyAllLessons(900 * StepsPerSecond, i, true);
-    EXPECT_EQ(times.size(), 1u) << "lesson " << i << " \"" << Lessons[static_cast<std::size_t>(i)].title << "\"";
+    EXPECT_EQ(times.size(), 1u) << "lesson " << i << " \"" << Lessons[static_cast<std::size_t>(i)].title
+                                << "\"";
     EXPECT_EQ(LessonIndex, i + 1);
   }
 }
@@ -282,11 +287,13 @@ TEST_F(ScriptedPilot, FliesToTheSecondAirportAndStopsOnItsRunway) {
     if (LessonMode == FreeFlight) ++flying;
     if (std::getenv("PILOT_TRACE") && step % std::atoi(std::getenv("PILOT_TRACE")) == 0)
       std::printf("%s\n", pilot.Describe().c_str());
-    ASSERT_FALSE(AP().crashed || crush_cues > 0) << "crash on the way to the second airport: " << pilot.Describe();
+    ASSERT_FALSE(AP().crashed || crush_cues > 0)
+        << "crash on the way to the second airport: " << pilot.Describe();
     const D3DXVECTOR3 p = AP().position;
     const bool onStrip = p.x >= second.from.x - 1.5f && p.x <= second.from.x + 1.5f && p.z >= second.from.z &&
                          p.z <= second.to.z;
-    stopped = LessonMode == FreeFlight && pilot.OnGround() && onStrip && std::fabs(AP().forwardSpeed) < 0.0001f;
+    stopped =
+        LessonMode == FreeFlight && pilot.OnGround() && onStrip && std::fabs(AP().forwardSpeed) < 0.0001f;
   }
   EXPECT_TRUE(stopped) << "not stopped on the second runway: " << pilot.Describe();
   EXPECT_EQ(LessonMode, FreeFlight);
@@ -304,8 +311,10 @@ TEST_F(ScriptedPilot, FlysTheFixturePack) {
   WritePack(
       "#start\r\nWelcome\r\n#\r\n#success\r\nDone\r\n#\r\n#postfix1 Enter\r\n#postfix2 Enter\r\n"
       "#lesson Take-off\r\n#addt 0,0,0,0\r\n#text\r\nTake off and climb.\r\n#\r\n"
-      "#lesson Straight\r\n#addt 1,320,6,999.5\r\n#addt 1,240,9,999.5\r\n#addt 1,150,9,999.5\r\n#text\r\nFly straight.\r\n#\r\n"
-      "#lesson Turns\r\n#addt 1,300,8,1000\r\n#addt 1,200,10,1080\r\n#addt 1,260,10,1180\r\n#addt 1,380,8,1120\r\n"
+      "#lesson Straight\r\n#addt 1,320,6,999.5\r\n#addt 1,240,9,999.5\r\n#addt 1,150,9,999.5\r\n#text\r\nFly "
+      "straight.\r\n#\r\n"
+      "#lesson Turns\r\n#addt 1,300,8,1000\r\n#addt 1,200,10,1080\r\n#addt 1,260,10,1180\r\n#addt "
+      "1,380,8,1120\r\n"
       "#text\r\nTurn.\r\n#\r\n"
       "#lesson Touch\r\n#addt 1,250,8,1000\r\n#addt 3,360,0,999.5\r\n#text\r\nTouch and go.\r\n#\r\n"
       "#lesson Land\r\n#addt 1,250,8,1000\r\n#addt 2,380,0,1000\r\n#text\r\nLand and stop.\r\n#\r\n"
@@ -313,11 +322,9 @@ TEST_F(ScriptedPilot, FlysTheFixturePack) {
       "#text\r\nTo the second airport, and once more from the start.\r\n#\r\n");
   ASSERT_TRUE(LoadMissionPack());
   ASSERT_EQ(LessonCount, 6);
-  std::vector<std::string> titles;
-  for (const Lesson& l : Lessons) titles.push_back(l.title);
+  const std::size_t count = static_cast<std::size_t>(LessonCount);
   const auto times = FlyAllLessons(300 * StepsPerSecond);
-  ExpectCompleted(titles, times.size());
+  ExpectCompleted(count, times.size());
 }
 
 }  // namespace
-

@@ -70,8 +70,8 @@ bool AirportMarker(const D3DXVECTOR3& p, SpriteRect* out) {
   return true;
 }
 
-bool ArrowPlacement(const D3DXVECTOR3& checkpoint, const D3DXMATRIX& orientation, SpriteRect* at,
-                    float* s, float* c) {
+bool ArrowPlacement(const D3DXVECTOR3& checkpoint, const D3DXMATRIX& orientation, SpriteRect* at, float* s,
+                    float* c) {
   D3DXVECTOR3 d;
   ql::Vec3Subtract(&d, &checkpoint, &CameraPosition);
   if (ql::Vec3LengthSq(&d) < 10000.0f) return false;
@@ -99,10 +99,14 @@ bool DirectionArrow(SpriteRect* at, float* s, float* c) {
 
 MarkerFace CheckpointMarker(std::int32_t kind) {
   switch (kind) {
-    case Stop: return {&texCheck2, 6, 8};
-    case Touch: return {&texCheckT, 4, 4};
-    case TouchClimb: return {&texCheck, 10, 10};
-    default: return {&texCheck, 4, 4};
+    case Stop:
+      return {&texCheck2, 6, 8};
+    case Touch:
+      return {&texCheckT, 4, 4};
+    case TouchClimb:
+      return {&texCheck, 10, 10};
+    default:
+      return {&texCheck, 4, 4};
   }
 }
 
@@ -129,8 +133,8 @@ void LoadConsole() {
                          D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0);
   MessageTexture = Device.CreateTexture(512, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   MessageSurface = MessageTexture.GetSurfaceLevel(0);
-  texConsole = LoadTexture(Device, "\\data\\console.lemsa", 512, 128, 1, 0, D3DFMT_A8R8G8B8,
-                           D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0);
+  texConsole = LoadTexture(Device, "\\data\\console.lemsa", 512, 128, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                           D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0);
   texHc = LoadTexture(Device, "\\data\\hc.lemsa", 64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                       D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0);
 }
@@ -189,8 +193,7 @@ void Render() {
   }
 }
 
-void ShowMessage(const std::string& title, const std::vector<std::string>& lines,
-                 const std::string& footer) {
+void ShowMessage(const std::string& title, const std::vector<std::string>& lines, const std::string& footer) {
   if (MessagePixels.empty()) MessagePixels.assign(panel::Width * panel::Height, 0);
   panel::Compose(title, lines, footer, DotsPerInch, MessagePixels.data());
   const RECT_ whole{0, 0, panel::Width, panel::Height};

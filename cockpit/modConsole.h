@@ -26,8 +26,8 @@ struct SpriteRect {
 bool AirportMarker(const D3DXVECTOR3& p, SpriteRect* out);
 // Where the direction arrow stands and how it turns (sine, cosine) for a checkpoint; false within
 // 100 units of the camera.
-bool ArrowPlacement(const D3DXVECTOR3& checkpoint, const D3DXMATRIX& orientation, SpriteRect* at,
-                    float* s, float* c);
+bool ArrowPlacement(const D3DXVECTOR3& checkpoint, const D3DXMATRIX& orientation, SpriteRect* at, float* s,
+                    float* c);
 // The arrow for the current checkpoint and the aircraft as they stand; false when there is no
 // checkpoint to point at (Climb, FreeFlight, the menus) or it is within 100 units.
 bool DirectionArrow(SpriteRect* at, float* s, float* c);
@@ -40,5 +40,4 @@ struct MarkerFace {
 MarkerFace CheckpointMarker(std::int32_t kind);
 
 // Composes the 512 x 256 message panel and copies it into the message texture.
-void ShowMessage(const std::string& title, const std::vector<std::string>& lines,
-                 const std::string& footer);
+void ShowMessage(const std::string& title, const std::vector<std::string>& lines, const std::string& footer);

@@ -54,7 +54,9 @@ constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kRendersPerFrame = 16;
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 // The program's device on one window, its cockpit loaded; a plain OpenGL context on another.
 struct Setup {
@@ -151,7 +153,8 @@ BENCHMARK(BM_ShowMessageFiveLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 const char* kSpriteVs =
     "#version 330 core\nlayout(location = 0) in vec2 pos;\nlayout(location = 1) in vec2 uv;\n"
     "uniform vec4 window;\nuniform int windowed;\nout vec2 t;\n"
-    "void main() { gl_Position = vec4(pos, 0.0, 1.0); t = windowed != 0 ? uv * window.z + window.xy : uv; }\n";
+    "void main() { gl_Position = vec4(pos, 0.0, 1.0); t = windowed != 0 ? uv * window.z + window.xy : uv; "
+    "}\n";
 const char* kFaceVs =
     "#version 330 core\nlayout(location = 0) in vec3 pos;\nlayout(location = 1) in vec2 uv;\n"
     "uniform mat4 m;\nout vec2 t;\nvoid main() { gl_Position = vec4(pos, 1.0) * m; t = uv; }\n";
@@ -173,8 +176,10 @@ GLuint Program(const char* vs, const char* fs) {
 }
 
 // One of the cockpit's images read back from the device and uploaded the way a plain program would.
-GLuint UploadLike(const std::string& file, std::uint32_t w, std::uint32_t h, std::uint32_t levels, std::uint32_t filter) {
-  Direct3DTexture9 t = LoadTexture(Device, file, w, h, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, filter, filter, 0);
+GLuint UploadLike(const std::string& file, std::uint32_t w, std::uint32_t h, std::uint32_t levels,
+                  std::uint32_t filter) {
+  Direct3DTexture9 t =
+      LoadTexture(Device, file, w, h, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, filter, filter, 0);
   const D3DSURFACE_DESC d = t.GetLevelDesc(0);
   std::vector<std::uint32_t> texels(static_cast<std::size_t>(d.Width) * d.Height);
   t.GetSurfaceLevel(0).GetData(nullptr, static_cast<std::uint32_t>(texels.size() * 4), texels.data());
@@ -183,8 +188,8 @@ GLuint UploadLike(const std::string& file, std::uint32_t w, std::uint32_t h, std
   GLuint tex = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(d.Width), static_cast<GLsizei>(d.Height), 0, GL_BGRA,
-               GL_UNSIGNED_BYTE, texels.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(d.Width), static_cast<GLsizei>(d.Height), 0,
+               GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
   if (levels == 1) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   } else {
@@ -248,7 +253,8 @@ void BM_RenderInFlight(benchmark::State& state) {
   // Plain side: the same images, the same nine quads, the same state changes.
   s.Plain();
   const GLuint spriteProgram = Program(kSpriteVs, kTextureFs), faceProgram = Program(kFaceVs, kTextureFs);
-  const GLint windowAt = glGetUniformLocation(spriteProgram, "window"), windowedAt = glGetUniformLocation(spriteProgram, "windowed");
+  const GLint windowAt = glGetUniformLocation(spriteProgram, "window"),
+              windowedAt = glGetUniformLocation(spriteProgram, "windowed");
   const GLint matrixAt = glGetUniformLocation(faceProgram, "m");
   const GLuint ap_ = UploadLike("\\data\\ap.lemsa", 0, 0, 0, D3DX_FILTER_LINEAR);
   const GLuint map = UploadLike("\\data\\map.lemsa", 512, 512, 1, D3DX_FILTER_NONE);
@@ -269,7 +275,8 @@ void BM_RenderInFlight(benchmark::State& state) {
   glUniform1i(glGetUniformLocation(spriteProgram, "s"), 0);
   glUseProgram(faceProgram);
   glUniform1i(glGetUniformLocation(faceProgram, "s"), 0);
-  const float faceVertices[20] = {-0.5f, -0.5f, 0, 0, 1, -0.5f, 0.5f, 0, 0, 0, 0.5f, -0.5f, 0, 1, 1, 0.5f, 0.5f, 0, 1, 0};
+  const float faceVertices[20] = {-0.5f, -0.5f, 0, 0, 1, -0.5f, 0.5f, 0, 0, 0,
+                                  0.5f,  -0.5f, 0, 1, 1, 0.5f,  0.5f, 0, 1, 0};
   const float w2 = 2 * HalfWidth;
 
   auto sprite = [&](GLuint tex, const Quad& q, const float* window = nullptr) {
@@ -303,7 +310,8 @@ void BM_RenderInFlight(benchmark::State& state) {
     SpriteRect arrowAt{};
     float as = 0, ac = 1;
     if (DirectionArrow(&arrowAt, &as, &ac)) sprite(arrow, SpriteQuad(arrowAt.x, arrowAt.y, 48, 48, as, ac));
-    const float window[4] = {ap.position.x * 0.00048828125f - 0.25f, -(ap.position.z * 0.00048828125f) - 0.25f, 0.5f, 0};
+    const float window[4] = {ap.position.x * 0.00048828125f - 0.25f,
+                             -(ap.position.z * 0.00048828125f) - 0.25f, 0.5f, 0};
     sprite(map, SpriteQuad(132, 132, 256, 256), window);
     SpriteRect marker{};
     if (AirportMarker(ap.position, &marker)) sprite(ap_, SpriteQuad(marker.x, marker.y, marker.w, marker.h));

@@ -28,11 +28,8 @@ TEST_F(Console, GaugesScaleAndTheSpeedBarStopsAt187) {
     float speed, thrust, gaugeA, gaugeB;
   };
   const Case cases[] = {
-      {0.0f, 0.0f, 0.0f, 0.0f},
-      {0.04f, 0.0001f, 100.0f, 73.7f},
-      {0.0748f, 0.000252f, 187.0f, 185.724f},
-      {0.08f, 0.0f, 187.0f, 0.0f},
-      {-0.01f, 0.0f, -25.0f, 0.0f},
+      {0.0f, 0.0f, 0.0f, 0.0f},    {0.04f, 0.0001f, 100.0f, 73.7f}, {0.0748f, 0.000252f, 187.0f, 185.724f},
+      {0.08f, 0.0f, 187.0f, 0.0f}, {-0.01f, 0.0f, -25.0f, 0.0f},
   };
   for (const Case& c : cases) {
     SetInstrumentValues(c.speed, c.thrust, 0.0f, 0.0f);
@@ -91,7 +88,8 @@ TEST_F(Console, AtMinus900TheMapMarksTheSecondAirport) {
 
 TEST_F(Console, ArrowOnlyFromOneHundredUnitsOn) {
   CameraPosition = {0, 10, 0};
-  D3DXMATRIX orientation{};  // right (0,0,1), camera up (0,1,0), forward (-1,0,0): rows as GetOrientation gives
+  D3DXMATRIX
+      orientation{};  // right (0,0,1), camera up (0,1,0), forward (-1,0,0): rows as GetOrientation gives
   orientation.m[0][2] = -1;
   orientation.m[1][1] = 1;
   orientation.m[2][0] = 1;
@@ -119,8 +117,8 @@ TEST_F(Console, EachCheckpointKindHasItsMarkerImageAndSize) {
     float width, height;
   };
   const Case cases[] = {
-      {Climb, &texCheck, 4, 4},        {Waypoint, &texCheck, 4, 4},      {Stop, &texCheck2, 6, 8},
-      {Touch, &texCheckT, 4, 4},       {TouchClimb, &texCheck, 10, 10},  {7, &texCheck, 4, 4},
+      {Climb, &texCheck, 4, 4},  {Waypoint, &texCheck, 4, 4},     {Stop, &texCheck2, 6, 8},
+      {Touch, &texCheckT, 4, 4}, {TouchClimb, &texCheck, 10, 10}, {7, &texCheck, 4, 4},
   };
   for (const Case& c : cases) {
     const MarkerFace m = CheckpointMarker(c.kind);
@@ -160,8 +158,8 @@ TEST_F(ArrowFromTheLessonFlow, OnlyInFlightAndOnlyForAMarkedCheckpoint) {
     bool drawn;
   };
   const Case cases[] = {
-      {Flight, 0, true}, {FreeFlight, 0, false}, {Welcome, 0, false}, {Briefing, 0, false},
-      {Flight, 1, false},  // a climb has no position to point at
+      {Flight, 0, true},    {FreeFlight, 0, false}, {Welcome, 0, false},
+      {Briefing, 0, false}, {Flight, 1, false},  // a climb has no position to point at
   };
   for (const Case& k : cases) {
     LessonMode = k.mode;

@@ -1,4 +1,5 @@
 // The message panel checked by its pixels.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <cairo.h>
 
 #include "cockpit/message_panel.h"
 
@@ -29,7 +28,9 @@ int Blue(std::uint32_t px) { return px & 0xFF; }
 // Pixels of the line colour (0, 160, 160), antialiased: green and blue lit, red dark.
 bool IsLineInk(std::uint32_t px) { return Green(px) > 40 && Blue(px) > 40 && Red(px) < 10; }
 // Pixels of the grey title and footer colour.
-bool IsGreyInk(std::uint32_t px) { return Red(px) > 40 && std::abs(Red(px) - Green(px)) < 3 && std::abs(Red(px) - Blue(px)) < 3; }
+bool IsGreyInk(std::uint32_t px) {
+  return Red(px) > 40 && std::abs(Red(px) - Green(px)) < 3 && std::abs(Red(px) - Blue(px)) < 3;
+}
 
 int TopInkRow(const Pixels& p, int fromRow, int toRow, bool (*ink)(std::uint32_t)) {
   for (int y = fromRow; y < toRow; ++y)
@@ -38,8 +39,10 @@ int TopInkRow(const Pixels& p, int fromRow, int toRow, bool (*ink)(std::uint32_t
   return -1;
 }
 
-const std::string kLine = "\xd9\x82\xd9\x84 \xd8\xa8\xd8\xb3\xd9\x85 \xd8\xa7\xd9\x84\xd9\x84\xd9\x87";  // قل بسم الله
-const std::string kTitle = "\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86";
+const std::string kLine =
+    "\xd9\x82\xd9\x84 \xd8\xa8\xd8\xb3\xd9\x85 \xd8\xa7\xd9\x84\xd9\x84\xd9\x87";  // قل بسم الله
+const std::string kTitle =
+    "\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86";
 
 TEST(MessagePanel, ArabicFontIsInstalled) { EXPECT_FALSE(panel::ArabicFontFamily().empty()); }
 
@@ -161,11 +164,13 @@ InkBox InkExtent(const Pixels& p, int fromRow, int toRow, bool (*ink)(std::uint3
 // of full). The toy interface does not shape, so only texts that need no shaping compare.
 InkBox ReferenceInk(const std::string& text, double emPixels) {
   Pixels p(panel::Width * panel::Height, 0);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(p.data()), CAIRO_FORMAT_RGB24, panel::Width, panel::Height, panel::Width * 4);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.data()), CAIRO_FORMAT_RGB24,
+                                          panel::Width, panel::Height, panel::Width * 4);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_select_font_face(cr, panel::ArabicFontFamily().c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(cr, panel::ArabicFontFamily().c_str(), CAIRO_FONT_SLANT_NORMAL,
+                         CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, emPixels);
   cairo_move_to(cr, 20, 160);
   cairo_show_text(cr, text.c_str());
@@ -197,11 +202,13 @@ TEST(MessagePanel, EmIs28PixelsAt96And120DotsPerInch) {
     for (const Case& c : cases) {
       const int expected = ReferenceInk(alef, c.em).Height();
       ASSERT_GT(expected, c.em * 0.5);
-      EXPECT_NEAR(InkExtent(p, c.fromRow, c.toRow, c.ink).Height(), expected, 1) << c.part << " at " << dpi << " dpi";
+      EXPECT_NEAR(InkExtent(p, c.fromRow, c.toRow, c.ink).Height(), expected, 1)
+          << c.part << " at " << dpi << " dpi";
     }
     const int expected = ReferenceInk(digits, 28).Width();
     ASSERT_GT(expected, 300);
-    EXPECT_NEAR(InkExtent(Compose("", {digits}, "", dpi), 90, 200, IsLineInk).Width(), expected, 2) << dpi << " dpi";
+    EXPECT_NEAR(InkExtent(Compose("", {digits}, "", dpi), 90, 200, IsLineInk).Width(), expected, 2)
+        << dpi << " dpi";
   }
 }
 
@@ -234,7 +241,8 @@ double Mismatch(const std::vector<int>& full, int at, const std::vector<int>& pa
 
 TEST(MessagePanel, KeyNameOfAMacroLineStandsAtItsLeftEnd) {
   const std::string key = " <Esc>";
-  const std::string words = "\xd9\x84\xd9\x84\xd8\xae\xd8\xb1\xd9\x88\xd8\xac \xd8\xa7\xd8\xb6\xd8\xba\xd8\xb7";
+  const std::string words =
+      "\xd9\x84\xd9\x84\xd8\xae\xd8\xb1\xd9\x88\xd8\xac \xd8\xa7\xd8\xb6\xd8\xba\xd8\xb7";
   const std::vector<int> full = ColumnInk(Compose("", {key + words}, ""));
   const std::vector<int> alone = ColumnInk(Compose("", {"<Esc>"}, ""));
   const auto [fa, fb] = InkExtent(full);

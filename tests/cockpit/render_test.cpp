@@ -31,7 +31,8 @@ struct Rgb {
   int r, g, b;
 };
 Rgb Channels(std::uint32_t px) {
-  return {static_cast<int>((px >> 16) & 0xFF), static_cast<int>((px >> 8) & 0xFF), static_cast<int>(px & 0xFF)};
+  return {static_cast<int>((px >> 16) & 0xFF), static_cast<int>((px >> 8) & 0xFF),
+          static_cast<int>(px & 0xFF)};
 }
 std::uint32_t Pack(int r, int g, int b) {
   return 0xFF000000u | static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
@@ -40,7 +41,8 @@ std::uint32_t Pack(int r, int g, int b) {
 
 using Frame = std::vector<std::uint32_t>;
 
-const std::string kLine = "\xd9\x82\xd9\x84 \xd8\xa8\xd8\xb3\xd9\x85 \xd8\xa7\xd9\x84\xd9\x84\xd9\x87";  // قل بسم الله
+const std::string kLine =
+    "\xd9\x82\xd9\x84 \xd8\xa8\xd8\xb3\xd9\x85 \xd8\xa7\xd9\x84\xd9\x84\xd9\x87";  // قل بسم الله
 
 struct Box {
   int left = kW, top = kH, right = -1, bottom = -1;
@@ -75,7 +77,8 @@ class CockpitRender : public ::testing::Test {
     Device = direct3d->CreateDevice(window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp);
     if (!Device) return;
     backBuffer = new Direct3DSurface9(Device.GetRenderTarget(0));
-    readBack = new Direct3DSurface9(Device.CreateOffscreenPlainSurface(kW, kH, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM));
+    readBack =
+        new Direct3DSurface9(Device.CreateOffscreenPlainSurface(kW, kH, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM));
     // The samplers as the program sets them at start-up.
     SetSamplerFilter(0, 3, 2);
     for (int s = 1; s <= 4; ++s) SetSamplerFilter(s, 4, 4);
@@ -232,15 +235,16 @@ TEST_F(CockpitRender, ConsoleIsAddedOverTheSceneDarkenedTo224) {
       consoleInk += b.r + b.g + b.b;
       if (a.r == 255 || a.g == 255 || a.b == 255) continue;  // saturated: the sum is not seen
       ++compared;
-      worst = std::max({worst, std::abs(a.r - b.r - lit.r * 224 / 255), std::abs(a.g - b.g - lit.g * 224 / 255),
-                        std::abs(a.b - b.b - lit.b * 224 / 255)});
+      worst = std::max({worst, std::abs(a.r - b.r - lit.r * 224 / 255),
+                        std::abs(a.g - b.g - lit.g * 224 / 255), std::abs(a.b - b.b - lit.b * 224 / 255)});
     }
   EXPECT_GT(consoleInk, 0) << "no console drawn";
   EXPECT_GT(compared, 53 * 125 / 2);
   EXPECT_LE(worst, 2);
   // Below the console and right of the map the scene is left as it was.
   for (int y = 136; y < kH; ++y)
-    for (int x = 264; x < kW; ++x) ASSERT_EQ(bright[y * kW + x] & 0x00FFFFFFu, Pack(lit.r, lit.g, lit.b) & 0x00FFFFFFu) << x << "," << y;
+    for (int x = 264; x < kW; ++x)
+      ASSERT_EQ(bright[y * kW + x] & 0x00FFFFFFu, Pack(lit.r, lit.g, lit.b) & 0x00FFFFFFu) << x << "," << y;
 }
 
 TEST_F(CockpitRender, MapScrollsFourUnitsAPixel) {

@@ -176,11 +176,10 @@ TEST(PackCourse, TextsFitThePanel) {
   for (const Lesson& l : pack.lessons) EXPECT_LE(CodePoints(l.title), 32u) << l.title;
 }
 
-double Wrap(double v) { return v - 2048.0 * std::floor(v / 2048.0); }
 bool OnHomeRunway(const Checkpoint& c) { return c.x >= 316 && c.x <= 444 && std::fabs(c.z - 999.5) <= 1.5; }
-bool OnSecondRunway(const Checkpoint& c) {
-  return std::fabs(Wrap(c.x) - 127.5) <= 1.5 && c.z >= 976 && c.z <= 1104;
-}
+// The second strip is drawn only at its own place: its field repeats 2048 units east, at x 126..129
+// just west of home, but that copy is bare lawn.
+bool OnSecondRunway(const Checkpoint& c) { return c.x >= -1922 && c.x <= -1919 && c.z >= 976 && c.z <= 1104; }
 
 // Touch and stop points lie on a runway; the course ends at the second airport.
 TEST(PackCourse, GroundPointsLieOnTheRunwaysAndTheLastLessonEndsAtTheSecondAirport) {

@@ -29,6 +29,10 @@ constexpr double TouchFlaps = -0.4;
 // The pull begins this many units before the point, and holds this elevator deflection.
 constexpr double PrePull = 5.0;
 constexpr double LoopElevator = 0.21;
+// Terrain far ahead: the climb gradient counted on (full power manages a little more, less high
+// up where the thrust falls off) and the height kept over the highest ground.
+constexpr double ClimbGradient = 0.045;
+constexpr double ClimbMargin = 8.0;
 // About the tightest level turn at the usual bank limit.
 constexpr double TurnRadius = 20.0;
 // Engine off and full flaps, from about 0.04 units per step.
@@ -316,6 +320,9 @@ void Autopilot::FlyToPoint(const D3DXVECTOR3& point, bool exactHeight) {
   const double lookAhead = std::min(distance, 80.0);
   if (!exactHeight || distance > 60) wanted = std::max(wanted, SafeHeight(std::max(lookAhead, 20.0), 6));
   wanted = std::max(wanted, SafeHeight(std::max(lookAhead, 10.0), 2.5));
+  // High ground far ahead needs the climb to begin early: this aircraft gains only a few units of
+  // height per hundred flown.
+  if (!exactHeight || distance > 60) wanted = std::max(wanted, ClimbStartHeight(std::min(distance + 40.0, 900.0)));
   const double vs = Clamp(0.003 * (wanted - ap.position.y), -0.005, 0.004);
   HoldVerticalSpeed(vs);
 }
@@ -390,8 +397,12 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
       D3DXVECTOR3 entry{static_cast<float>(thrX + dx * entryT), 0, static_cast<float>(thrZ + dz * entryT)};
       entry.y = static_cast<float>(std::max(surface + 12.0, Ground(entry.x, entry.z) + 8.0));
       const double toEntry = std::hypot(entry.x - ap.position.x, entry.z - ap.position.z);
+      // Crossing the extended centre line from the side, the turn onto it starts about a turn's
+      // width before the line, so that the aircraft rolls out on it instead of swinging past.
+      const double closing = -(ap.velocity.x * dz - ap.velocity.z * dx) * (cross > 0 ? 1.0 : -1.0);
+      const bool leadIn = closing > 0.02 && std::fabs(cross) < 35 && aircraftT > entryT - 40 && aircraftT < entryT + 40;
       if (!joining_ &&
-          (toEntry < 12 || (aircraftT > entryT - 5 && aircraftT < entryT + 60 && std::fabs(cross) < 15)))
+          (toEntry < 12 || leadIn || (aircraftT > entryT - 5 && aircraftT < entryT + 60 && std::fabs(cross) < 15)))
         joining_ = true;
       // Too late or too far off: round again.
       if (joining_ && (aircraftT > aimFor(0) - 40 || std::fabs(cross) > 50)) joining_ = false;
@@ -612,6 +623,27 @@ double Autopilot::SafeHeight(double distance, double margin) const {
     }
   }
   return highest + margin;
+}
+
+double Autopilot::ClimbStartHeight(double distance) {
+  // Looked up every few steps: the answer changes slowly, and the look-ahead is long.
+  if (climbCheckStep_ > 0 && step_ - climbCheckStep_ < 8) return climbCheckHeight_;
+  climbCheckStep_ = step_;
+  const cAP& ap = Aircraft();
+  double vx = ap.velocity.x, vz = ap.velocity.z;
+  const double len = std::sqrt(vx * vx + vz * vz);
+  if (len < 1e-6) return climbCheckHeight_ = 0.0;
+  vx /= len;
+  vz /= len;
+  // The height needed now so that a steady climb clears every point ahead by the margin.
+  double needed = 0.0;
+  for (double s = 6.0; s <= distance; s += 6.0) {
+    for (double side : {-8.0, 0.0, 8.0}) {
+      const double g = Ground(ap.position.x + vx * s + vz * side, ap.position.z + vz * s - vx * side);
+      needed = std::max(needed, g + ClimbMargin - ClimbGradient * s);
+    }
+  }
+  return climbCheckHeight_ = needed;
 }
 
 bool Autopilot::RunwayAt(const D3DXVECTOR3& point, Runway* out) const {

@@ -78,6 +78,8 @@ class Autopilot {
   // The lowest height above which the path ahead is clear, looking `distance` units along the
   // track (and a little to each side).
   double SafeHeight(double distance, double margin) const;
+  // The height from which a steady climb along the track clears all ground up to `distance` ahead.
+  double ClimbStartHeight(double distance);
   // The runway whose strip holds the point (in any copy of the world), if any.
   bool RunwayAt(const D3DXVECTOR3& point, Runway* out) const;
 
@@ -100,6 +102,8 @@ class Autopilot {
   bool extending_ = false;
   bool lineSet_ = false;
   double lineBearing_ = 0.0;
+  std::int64_t climbCheckStep_ = 0;
+  double climbCheckHeight_ = 0.0;
   std::string note_;
 };
 

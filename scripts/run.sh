@@ -19,4 +19,10 @@ if [ -z "${ALSOFT_DRIVERS:-}" ] && ! { [ -d /dev/snd ] && ls /dev/snd/pcm* >/dev
   echo "No sound card found: using OpenAL Soft's null driver (no sound)."
   export ALSOFT_DRIVERS=null
 fi
+# Software rendering (no GPU device) cannot afford four-sample multisampling at full screen; turn it
+# off the way a driver's control panel would, unless the user chose otherwise.
+if [ -z "${QUILLON_MSAA:-}" ] && ! ls /dev/dri/renderD* >/dev/null 2>&1; then
+  echo "No GPU found: rendering in software with multisampling off (set QUILLON_MSAA to change it)."
+  export QUILLON_MSAA=0
+fi
 exec "$program/Korvel" "$@"

@@ -196,6 +196,33 @@ TEST(PackCourse, GroundPointsLieOnTheRunwaysAndTheLastLessonEndsAtTheSecondAirpo
   EXPECT_TRUE(OnSecondRunway(last));
 }
 
+// A landing or a touch is flown straight in along the runway: the point before it lies on the
+// runway's extended centre line short of the strip, so the final leg runs along the runway. The
+// second runway runs north-south, so its final comes along z.
+TEST(PackCourse, RunwayPointsAreApproachedAlongTheRunway) {
+  const Pack pack = ParsePack();
+  int checked = 0;
+  for (const Lesson& l : pack.lessons) {
+    for (size_t i = 1; i < l.checkpoints.size(); ++i) {
+      const Checkpoint& c = l.checkpoints[i];
+      const Checkpoint& before = l.checkpoints[i - 1];
+      if (c.kind != 2 && c.kind != 3) continue;
+      ASSERT_EQ(before.kind, 1) << l.title << ": checkpoint " << i << " follows no waypoint";
+      if (OnHomeRunway(c)) {
+        EXPECT_NEAR(before.z, 999.5, 1.5) << l.title << ": final not along the home runway";
+        EXPECT_TRUE(before.x > 444 || before.x < 316) << l.title << ": final begins on the strip";
+        EXPECT_GT(std::fabs(before.x - c.x), 60) << l.title << ": final too short";
+      } else {
+        EXPECT_NEAR(before.x, -1920.5, 1.5) << l.title << ": final not along the second runway";
+        EXPECT_TRUE(before.z > 1104 || before.z < 976) << l.title << ": final begins on the strip";
+        EXPECT_GT(std::fabs(before.z - c.z), 60) << l.title << ": final too short";
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 3) << "the touch, the landing and the cross-country stop";
+}
+
 // Waypoints sit at modest heights and far enough apart, and the course never turns sharply
 // from one leg to the next.
 TEST(PackCourse, WaypointsFormGentleReachableLegs) {

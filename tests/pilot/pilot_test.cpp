@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,19 @@ void FixtureLand() {
   Land().FillHeights(h);
 }
 
+// Height of the wheels above the ground where the aircraft is more than 250 units from both
+// runways (in any copy of the repeating world), or nothing near them: away from the airfields the
+// pilot keeps well clear of the land.
+std::optional<double> ClearanceAwayFromRunways() {
+  const D3DXVECTOR3 p = AP().position;
+  auto wrap = [](double d) { return d - cLandScape::Size * std::round(d / cLandScape::Size); };
+  for (const pilot::Runway& r : {pilot::HomeRunway(), pilot::SecondRunway()}) {
+    const double cx = 0.5 * (r.from.x + r.to.x), cz = 0.5 * (r.from.z + r.to.z);
+    if (std::hypot(wrap(p.x - cx), wrap(p.z - cz)) < 250) return std::nullopt;
+  }
+  return p.y - 0.14 - Land().GetHeight(p.x, p.z);
+}
+
 class ScriptedPilot : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ql::SetLibraryPath(QUILLON_LIBRARY); }
@@ -132,6 +146,7 @@ class ScriptedPilot : public ::testing::Test {
   struct LessonTime {
     std::string title;
     std::int64_t steps;
+    double lowest;  // the wheels' least height above the land away from the airfields (1e9: never away)
   };
 
   // Starts as the program does (Flight, then Esc opens the welcome panel) and flies until the
@@ -147,6 +162,7 @@ class ScriptedPilot : public ::testing::Test {
     KeyState[vk::Escape] = -1;
     std::int32_t lesson = -1;
     std::int64_t steps = 0, total = 0;
+    double lowest = 1e9;
     bool wasRaised = false;
     double raisedMiss = 1e9;
     const std::int64_t limit = maxSteps * (LessonCount + 1) + 10000;
@@ -195,14 +211,18 @@ class ScriptedPilot : public ::testing::Test {
         if (LessonIndex != lesson) {
           lesson = LessonIndex;
           steps = 0;
+          lowest = 1e9;
         }
         ++steps;
+        if (const auto clearance = ClearanceAwayFromRunways()) lowest = std::min(lowest, *clearance);
       } else if (lesson >= 0 && LessonIndex != lesson) {
         // A lesson was completed in the step just run.
-        times.push_back({Lessons[static_cast<std::size_t>(lesson)].title, steps});
-        std::printf("[ lesson %d ] \"%s\": %.1f s simulated (%lld steps)\n", lesson,
+        times.push_back({Lessons[static_cast<std::size_t>(lesson)].title, steps, lowest});
+        char away[80] = "";
+        if (lowest < 1e9) std::snprintf(away, sizeof away, ", lowest %.1f above the land away from the airfields", lowest);
+        std::printf("[ lesson %d ] \"%s\": %.1f s simulated (%lld steps)%s\n", lesson,
                     Lessons[static_cast<std::size_t>(lesson)].title.c_str(), steps / double(StepsPerSecond),
-                    static_cast<long long>(steps));
+                    static_cast<long long>(steps), away);
         lesson = -1;
         if (only) break;
       }
@@ -245,6 +265,8 @@ TEST_F(ScriptedPilot, FliesEveryLessonOfTheShippedPack) {
   const std::size_t count = static_cast<std::size_t>(LessonCount);
   const auto times = FlyAllLessons(900 * StepsPerSecond);
   ExpectCompleted(count, times.size());
+  // The cross-country lesson leads through the valley at some 10 to 15 units above its floor.
+  for (const LessonTime& t : times) EXPECT_GT(t.lowest, 4.0) << t.title << ": too low over the land";
 }
 
 // Each lesson on its own, started from its briefing as after a restart at that lesson, so that one
@@ -271,9 +293,7 @@ TEST_F(ScriptedPilot, FliesEachShippedLessonOnItsOwn) {
 // world), landing on its runway and stopping there.
 TEST_F(ScriptedPilot, FliesToTheSecondAirportAndStopsOnItsRunway) {
   ASSERT_TRUE(UseShippedLand()) << "the shipped land " KORVEL_PROGRAM_DIR "/data/land.lemsa cannot be read";
-  pilot::Runway second = pilot::SecondRunway();
-  second.from.x += cLandScape::Size;
-  second.to.x += cLandScape::Size;
+  const pilot::Runway second = pilot::SecondRunway();
   pilot::Autopilot pilot;
   pilot.SetDestination(second);
   ClearKeys();
@@ -281,6 +301,8 @@ TEST_F(ScriptedPilot, FliesToTheSecondAirportAndStopsOnItsRunway) {
   KeyState[vk::Escape] = -1;
   bool stopped = false;
   std::int64_t flying = 0;
+  double lowest = 1e9;
+  std::string lowestAt;
   for (std::int64_t step = 0; step < 400 * StepsPerSecond && !stopped; ++step) {
     pilot.Control();
     LessonStep();
@@ -289,6 +311,10 @@ TEST_F(ScriptedPilot, FliesToTheSecondAirportAndStopsOnItsRunway) {
       std::printf("%s\n", pilot.Describe().c_str());
     ASSERT_FALSE(AP().crashed || crush_cues > 0)
         << "crash on the way to the second airport: " << pilot.Describe();
+    if (const auto clearance = ClearanceAwayFromRunways(); clearance && *clearance < lowest) {
+      lowest = *clearance;
+      lowestAt = pilot.Describe();
+    }
     const D3DXVECTOR3 p = AP().position;
     const bool onStrip = p.x >= second.from.x - 1.5f && p.x <= second.from.x + 1.5f && p.z >= second.from.z &&
                          p.z <= second.to.z;
@@ -299,8 +325,11 @@ TEST_F(ScriptedPilot, FliesToTheSecondAirportAndStopsOnItsRunway) {
   EXPECT_EQ(LessonMode, FreeFlight);
   // The wheels stand on the runway surface.
   EXPECT_NEAR(AP().position.y - 0.14f, second.from.y, 0.01f);
-  std::printf("[ free flight ] home to the second airport: %.1f s simulated (%lld steps)\n",
-              flying / double(StepsPerSecond), static_cast<long long>(flying));
+  // Over the range the pilot climbs early enough to keep its margin of about 8 units.
+  EXPECT_GT(lowest, 4.0) << "too low over the land: " << lowestAt;
+  std::printf("[ free flight ] home to the second airport: %.1f s simulated (%lld steps), lowest %.1f above the "
+              "land away from the airfields\n",
+              flying / double(StepsPerSecond), static_cast<long long>(flying), lowest);
 }
 
 TEST_F(ScriptedPilot, FlysTheFixturePack) {

@@ -120,12 +120,18 @@ Pack ParsePack() {
     std::string directive = line.substr(0, space);
     std::transform(directive.begin(), directive.end(), directive.begin(), ::tolower);
     const std::string arg = Trim(line.substr(space));
-    if (directive == "#start") pack.start = block(i);
-    else if (directive == "#success") pack.success = block(i);
-    else if (directive == "#postfix1") pack.footer1 = arg;
-    else if (directive == "#postfix2") pack.footer2 = arg;
-    else if (directive == "#lesson") pack.lessons.push_back({arg, {}, {}});
-    else if (directive == "#text" && !pack.lessons.empty()) pack.lessons.back().text = block(i);
+    if (directive == "#start")
+      pack.start = block(i);
+    else if (directive == "#success")
+      pack.success = block(i);
+    else if (directive == "#postfix1")
+      pack.footer1 = arg;
+    else if (directive == "#postfix2")
+      pack.footer2 = arg;
+    else if (directive == "#lesson")
+      pack.lessons.push_back({arg, {}, {}});
+    else if (directive == "#text" && !pack.lessons.empty())
+      pack.lessons.back().text = block(i);
     else if (directive == "#addt" && !pack.lessons.empty()) {
       Checkpoint c{};
       double kind = 0;
@@ -138,13 +144,15 @@ Pack ParsePack() {
 }
 
 size_t CodePoints(const std::string& s) {
-  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 TEST(PackCourse, HasTheWelcomeSevenLessonsAndTheClosingTexts) {
   const Pack pack = ParsePack();
   EXPECT_FALSE(pack.start.empty());
-  EXPECT_NE(std::find(pack.start.begin(), pack.start.end(), "tamrix2"), pack.start.end()) << "Enter: the lessons";
+  EXPECT_NE(std::find(pack.start.begin(), pack.start.end(), "tamrix2"), pack.start.end())
+      << "Enter: the lessons";
   EXPECT_NE(std::find(pack.start.begin(), pack.start.end(), "tamrix1"), pack.start.end()) << "Esc: quit";
   EXPECT_FALSE(pack.success.empty());
   EXPECT_FALSE(pack.footer1.empty());
@@ -263,7 +271,8 @@ TEST(PackCourse, LegsClearTheShippedLand) {
     double highest = 0;
     for (int dz = 0; dz <= 1; ++dz)
       for (int dx = 0; dx <= 1; ++dx)
-        highest = std::max(highest, pixels[(((iz + dz) & 2047) * 2048 + ((ix + dx) & 2047)) * 4 + 3] * 50.0 / 255.0);
+        highest = std::max(highest,
+                           pixels[(((iz + dz) & 2047) * 2048 + ((ix + dx) & 2047)) * 4 + 3] * 50.0 / 255.0);
     return highest;
   };
   const Pack pack = ParsePack();
@@ -276,8 +285,10 @@ TEST(PackCourse, LegsClearTheShippedLand) {
       const double y1 = ground(path[i + 1].x, path[i + 1].z) + path[i + 1].height;
       for (int s = 0; s <= 50; ++s) {
         const double t = s / 50.0;
-        const double x = path[i].x + t * (path[i + 1].x - path[i].x), z = path[i].z + t * (path[i + 1].z - path[i].z);
-        ASSERT_GT(y0 + t * (y1 - y0) - ground(x, z), 3.0) << l.title << " leg " << i << " near " << x << ", " << z;
+        const double x = path[i].x + t * (path[i + 1].x - path[i].x),
+                     z = path[i].z + t * (path[i + 1].z - path[i].z);
+        ASSERT_GT(y0 + t * (y1 - y0) - ground(x, z), 3.0)
+            << l.title << " leg " << i << " near " << x << ", " << z;
       }
     }
   }

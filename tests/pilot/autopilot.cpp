@@ -322,7 +322,8 @@ void Autopilot::FlyToPoint(const D3DXVECTOR3& point, bool exactHeight) {
   wanted = std::max(wanted, SafeHeight(std::max(lookAhead, 10.0), 2.5));
   // High ground far ahead needs the climb to begin early: this aircraft gains only a few units of
   // height per hundred flown.
-  if (!exactHeight || distance > 60) wanted = std::max(wanted, ClimbStartHeight(std::min(distance + 40.0, 900.0)));
+  if (!exactHeight || distance > 60)
+    wanted = std::max(wanted, ClimbStartHeight(std::min(distance + 40.0, 900.0)));
   const double vs = Clamp(0.003 * (wanted - ap.position.y), -0.005, 0.004);
   HoldVerticalSpeed(vs);
 }
@@ -400,9 +401,10 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
       // Crossing the extended centre line from the side, the turn onto it starts about a turn's
       // width before the line, so that the aircraft rolls out on it instead of swinging past.
       const double closing = -(ap.velocity.x * dz - ap.velocity.z * dx) * (cross > 0 ? 1.0 : -1.0);
-      const bool leadIn = closing > 0.02 && std::fabs(cross) < 35 && aircraftT > entryT - 40 && aircraftT < entryT + 40;
-      if (!joining_ &&
-          (toEntry < 12 || leadIn || (aircraftT > entryT - 5 && aircraftT < entryT + 60 && std::fabs(cross) < 15)))
+      const bool leadIn =
+          closing > 0.02 && std::fabs(cross) < 35 && aircraftT > entryT - 40 && aircraftT < entryT + 40;
+      if (!joining_ && (toEntry < 12 || leadIn ||
+                        (aircraftT > entryT - 5 && aircraftT < entryT + 60 && std::fabs(cross) < 15)))
         joining_ = true;
       // Too late or too far off: round again.
       if (joining_ && (aircraftT > aimFor(0) - 40 || std::fabs(cross) > 50)) joining_ = false;

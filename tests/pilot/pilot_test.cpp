@@ -219,7 +219,8 @@ class ScriptedPilot : public ::testing::Test {
         // A lesson was completed in the step just run.
         times.push_back({Lessons[static_cast<std::size_t>(lesson)].title, steps, lowest});
         char away[80] = "";
-        if (lowest < 1e9) std::snprintf(away, sizeof away, ", lowest %.1f above the land away from the airfields", lowest);
+        if (lowest < 1e9)
+          std::snprintf(away, sizeof away, ", lowest %.1f above the land away from the airfields", lowest);
         std::printf("[ lesson %d ] \"%s\": %.1f s simulated (%lld steps)%s\n", lesson,
                     Lessons[static_cast<std::size_t>(lesson)].title.c_str(), steps / double(StepsPerSecond),
                     static_cast<long long>(steps), away);
@@ -327,9 +328,10 @@ TEST_F(ScriptedPilot, FliesToTheSecondAirportAndStopsOnItsRunway) {
   EXPECT_NEAR(AP().position.y - 0.14f, second.from.y, 0.01f);
   // Over the range the pilot climbs early enough to keep its margin of about 8 units.
   EXPECT_GT(lowest, 4.0) << "too low over the land: " << lowestAt;
-  std::printf("[ free flight ] home to the second airport: %.1f s simulated (%lld steps), lowest %.1f above the "
-              "land away from the airfields\n",
-              flying / double(StepsPerSecond), static_cast<long long>(flying), lowest);
+  std::printf(
+      "[ free flight ] home to the second airport: %.1f s simulated (%lld steps), lowest %.1f above the "
+      "land away from the airfields\n",
+      flying / double(StepsPerSecond), static_cast<long long>(flying), lowest);
 }
 
 TEST_F(ScriptedPilot, FlysTheFixturePack) {

@@ -1201,6 +1201,7 @@ HRESULT_ Device::SetTexture(std::uint32_t stage, Handle handle) {
   if (slot < 0) return D3DERR_INVALIDCALL;
   auto* o = HandleObject(handle);
   if (o && o->kind() != Kind::Texture && o->kind() != Kind::VolumeTexture) return D3DERR_INVALIDCALL;
+  if (o && o->kind() == Kind::Texture) static_cast<Texture*>(o)->PrepareForSampling();
   if (textures_[slot] == o) return D3D_OK;
   GLenum target = 0;
   GLuint name = 0;

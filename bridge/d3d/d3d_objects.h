@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -150,6 +151,10 @@ class Surface final : public Resource {
   HRESULT_ LockRect(std::uint32_t* pitch, std::uint8_t** bits, const RECT_* rect, std::uint32_t flags,
                     std::size_t* available = nullptr);
   HRESULT_ UnlockRect();
+  // The bytes of surf_SetData (in) or surf_GetData (out): without a rectangle one block in the
+  // surface's own layout from its start, never past its end; with one, its rows packed. 1 on
+  // success, 0 when the surface cannot be read or written there.
+  std::int32_t CopyData(const RECT_* rect, std::uint32_t byteCount, std::uint8_t* out, const std::uint8_t* in);
   // (Re)allocates the renderbuffer storage of an implicit surface.
   bool AllocateRenderbuffer(std::uint32_t width, std::uint32_t height, std::uint32_t samples);
 
@@ -181,6 +186,12 @@ class Surface final : public Resource {
   bool locked_ = false;
 };
 
+// A texture's levels live where they were last written. Writing a whole level sends the caller's
+// bytes straight to OpenGL and keeps no copy; locking a level (or writing part of one while a copy
+// exists) keeps a copy in memory, read back from OpenGL when needed. Until a level is written it
+// reads as zeros, and OpenGL receives those zeros only if the texture is sampled first, so a
+// texture that is created and then filled never sends or stores its texels twice. Compressed and
+// system-memory textures always keep their copy.
 class Texture final : public Resource {
  public:
   Texture(Device* device, const FormatInfo* format, std::uint32_t width, std::uint32_t height,
@@ -194,6 +205,13 @@ class Texture final : public Resource {
   HRESULT_ LockRect(std::uint32_t level, std::uint32_t* pitch, std::uint8_t** bits, const RECT_* rect,
                     std::uint32_t flags, std::size_t* available = nullptr);
   HRESULT_ UnlockRect(std::uint32_t level);
+  std::int32_t CopyData(std::uint32_t level, const RECT_* rect, std::uint32_t byteCount, std::uint8_t* out,
+                        const std::uint8_t* in);
+  // Before the texture is sampled: levels never written get their zeros in OpenGL, levels changed
+  // only in memory are sent. Cheap when there is nothing to do.
+  void PrepareForSampling() {
+    if (incomplete_) CompleteAll();
+  }
 
   GLuint name() const { return name_; }
   const FormatInfo* format() const { return format_; }
@@ -202,9 +220,8 @@ class Texture final : public Resource {
   std::int32_t pool() const { return pool_; }
   std::uint32_t LevelWidth(std::uint32_t level) const { return std::max(1u, width_ >> level); }
   std::uint32_t LevelHeight(std::uint32_t level) const { return std::max(1u, height_ >> level); }
-  std::uint8_t* LevelMemory(std::uint32_t level) {
-    return level < memory_.size() && !memory_[level].empty() ? memory_[level].data() : nullptr;
-  }
+  // The level's memory copy (made when missing), or null for unlockable textures or without memory.
+  std::uint8_t* LevelMemory(std::uint32_t level);
   void UploadLevel(std::uint32_t level);  // the level's memory copy into OpenGL
 
  private:
@@ -213,12 +230,38 @@ class Texture final : public Resource {
     bool readOnly = false;
     RECT_ rect{};
   };
+  struct FreeBytes {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  struct Level {
+    // When present, the level's contents.
+    std::unique_ptr<std::uint8_t, FreeBytes> memory;
+    // Without memory: OpenGL holds the rows above this one (whole width); the rest are zeros.
+    std::uint32_t glRows = 0;
+    // With memory: OpenGL has not been sent it since the copy was made from zeros.
+    bool glBehind = false;
+  };
+  std::size_t LevelBytes(std::uint32_t level) const;
+  bool GlWhole(std::uint32_t level) const;
+  bool Materialize(std::uint32_t level);
+  void CompleteLevel(std::uint32_t level);
+  void CompleteAll();
+  void SendFromMemory(std::uint32_t level, const RECT_& rect);
+  void SendRows(std::uint32_t level, const RECT_& rect, const std::uint8_t* rows, std::uint32_t rowTexels);
+  void SendWhole(std::uint32_t level, const std::uint8_t* bytes);
+  void ReadWhole(std::uint32_t level, std::uint8_t* bytes);
+  void AfterWrite(std::uint32_t level);
+
   const FormatInfo* format_;
   std::uint32_t width_, height_, levels_, usage_;
   std::int32_t pool_;
   std::uint32_t glLevels_ = 1;
   GLuint name_ = 0;
-  std::vector<std::vector<std::uint8_t>> memory_;
+  bool lockable_ = false;    // not a render target or depth-stencil texture
+  bool keepMemory_ = false;  // compressed or without OpenGL storage: the copy in memory is kept
+  bool incomplete_ = false;  // some level is not whole in OpenGL yet
+  bool mipsBehind_ = false;  // the automatic mip levels wait for level 0 to be whole
+  std::vector<Level> store_;
   std::vector<LockState> locks_;
   std::vector<std::unique_ptr<Surface>> surfaces_;
 };

@@ -54,31 +54,7 @@ HRESULT_ OnDevice(Handle dev, F&& f) noexcept {
 std::int32_t SurfaceCopy(Handle h, const RECT_* rect, std::uint32_t byteCount, std::uint8_t* callerOut,
                          const std::uint8_t* callerIn) {
   Surface* s = Surf(h);
-  if (!s) return 0;
-  std::uint32_t pitch = 0;
-  std::uint8_t* bits = nullptr;
-  std::size_t available = 0;
-  if (s->LockRect(&pitch, &bits, rect, 0, &available) < 0) return 0;
-  D3DSURFACE_DESC desc{};
-  s->GetDesc(&desc);
-  const std::uint32_t bpp = desc.Width ? pitch / desc.Width : 0;
-  if (!rect) {
-    // One block in the surface's own layout, never past the surface's end.
-    const std::size_t n = std::min<std::size_t>(byteCount, available);
-    if (callerIn) std::memcpy(bits, callerIn, n);
-    if (callerOut) std::memcpy(callerOut, bits, n);
-  } else {
-    const std::uint32_t rows = static_cast<std::uint32_t>(rect->bottom - rect->top);
-    const std::size_t rowBytes = static_cast<std::size_t>(rect->right - rect->left) * bpp;
-    for (std::uint32_t i = 0; i < rows; ++i) {
-      const std::size_t at = static_cast<std::size_t>(i) * pitch;
-      if (at + rowBytes > available) break;  // block formats have fewer memory rows than pixel rows
-      if (callerIn) std::memcpy(bits + at, callerIn + i * rowBytes, rowBytes);
-      if (callerOut) std::memcpy(callerOut + i * rowBytes, bits + at, rowBytes);
-    }
-  }
-  s->UnlockRect();
-  return 1;
+  return s ? s->CopyData(rect, byteCount, callerOut, callerIn) : 0;
 }
 
 template <class B>

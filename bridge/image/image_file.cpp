@@ -1,6 +1,7 @@
 // From a wide path to a filled texture: the path as UTF-8, the file read whole, the levels built,
 // and the texture created and filled through the library's own device exports, so this part
 // depends on the device only through its published functions.
+#include <algorithm>
 #include <cstdio>
 
 #include "bridge/image/image_loader.h"
@@ -92,6 +93,66 @@ HRESULT_ UploadTexture(Handle device, const TextureLevels& levels, std::uint32_t
 
 namespace {
 
+// Textures up to this size go over a level at a time; larger ones in bands of converted rows that
+// stay in the cache on their way to the texture, so no full-size copy is made.
+constexpr std::size_t WholeLevelBytes = std::size_t{4} << 20;
+constexpr std::size_t BandBytes = std::size_t{256} << 10;
+
+bool WriteLevel(Handle surface, const Picture& picture, std::int32_t format, std::uint32_t bytesPerTexel,
+                Buffer& band) {
+  const std::size_t rowBytes = std::size_t{picture.width} * bytesPerTexel;
+  const std::size_t levelBytes = rowBytes * picture.height;
+  if (SameLayout(picture, format))
+    return surf_SetData(surface, nullptr, static_cast<std::uint32_t>(levelBytes), picture.Bytes()) == 1;
+  if (levelBytes <= band.size()) {
+    ConvertRows(picture, format, 0, picture.height, band.data());
+    return surf_SetData(surface, nullptr, static_cast<std::uint32_t>(levelBytes), band.data()) == 1;
+  }
+  const auto rows = static_cast<std::uint32_t>(std::max<std::size_t>(1, band.size() / rowBytes));
+  for (std::uint32_t y = 0; y < picture.height; y += rows) {
+    const std::uint32_t count = std::min(rows, picture.height - y);
+    ConvertRows(picture, format, y, count, band.data());
+    const RECT_ r{0, static_cast<std::int32_t>(y), static_cast<std::int32_t>(picture.width),
+                  static_cast<std::int32_t>(y + count)};
+    if (surf_SetData(surface, &r, static_cast<std::uint32_t>(rowBytes * count), band.data()) != 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT_ UploadTexture(Handle device, const FittedLevels& levels, std::uint32_t usage, std::int32_t pool,
+                       Handle* out) {
+  if (levels.levels.empty() || levels.bytesPerTexel == 0) return D3DERR_INVALIDCALL;
+  // Room for the top level when it is small, else for one band, and always for one row.
+  const std::size_t topBytes = levels.levels.front().TexelCount() * levels.bytesPerTexel;
+  const std::size_t rowBytes = std::size_t{levels.levels.front().width} * levels.bytesPerTexel;
+  Buffer band = Buffer::Allocate(std::max(topBytes <= WholeLevelBytes ? topBytes : BandBytes, rowBytes));
+  if (!band) return E_OUTOFMEMORY_;
+  Handle texture = 0;
+  const HRESULT_ created = dev_CreateTexture(device, levels.width, levels.height,
+                                             static_cast<std::uint32_t>(levels.levels.size()), usage,
+                                             levels.format, pool, &texture);
+  if (created < 0 || !texture) return created < 0 ? created : D3DERR_INVALIDCALL;
+  for (std::uint32_t i = 0; i < levels.levels.size(); ++i) {
+    Handle surface = 0;
+    const HRESULT_ got = tex_GetSurfaceLevel(texture, i, &surface);
+    bool written = false;
+    if (got >= 0 && surface) {
+      written = WriteLevel(surface, levels.levels[i], levels.format, levels.bytesPerTexel, band);
+      surf_Release(surface);
+    }
+    if (!written) {
+      tex_Release(texture);
+      return got < 0 ? got : D3DERR_INVALIDCALL;
+    }
+  }
+  *out = texture;
+  return D3D_OK;
+}
+
+namespace {
+
 HRESULT_ ReadPathFile(const char16_t* path, std::vector<std::uint8_t>& bytes) {
   std::string utf8;
   if (!Utf16ToUtf8(path, MaxPathUnits, utf8) || utf8.empty()) return D3DERR_INVALIDCALL;
@@ -105,12 +166,13 @@ HRESULT_ CreateTextureFromFileEx(Handle device, const char16_t* path, const Load
   if (!device || !path || !out) return D3DERR_INVALIDCALL;
   std::vector<std::uint8_t> bytes;
   if (HRESULT_ hr = ReadPathFile(path, bytes); hr < 0) return hr;
-  TextureLevels levels;
-  FileInfo fileInfo;
-  if (HRESULT_ hr = BuildTextureLevels(bytes, params, levels, &fileInfo); hr < 0) return hr;
+  DecodedImage image;
+  if (HRESULT_ hr = DecodeImage(bytes, image); hr < 0) return hr;
   bytes = {};  // the file is no longer needed while the texture is filled
+  FittedLevels levels;
+  if (HRESULT_ hr = FitTextureLevels(image, params, levels); hr < 0) return hr;
   if (HRESULT_ hr = UploadTexture(device, levels, usage, pool, out); hr < 0) return hr;
-  if (info) *info = fileInfo.image;
+  if (info) *info = image.info.image;
   return D3D_OK;
 }
 

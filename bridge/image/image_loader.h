@@ -110,6 +110,15 @@ struct TextureLevels {
   std::vector<Level> levels;
 };
 
+// The levels fitted to the texture's size but not yet in its format (RGBA bytes or floats), so
+// that the texels can be converted a band at a time while the texture is filled, never all at once.
+struct FittedLevels {
+  std::uint32_t width = 0, height = 0;
+  std::int32_t format = D3DFMT_UNKNOWN;
+  std::uint32_t bytesPerTexel = 0;
+  std::vector<Picture> levels;
+};
+
 // Bytes per texel of the formats the loader writes; 0 for a format it does not write.
 std::uint32_t BytesPerTexel(std::int32_t format);
 // The format the loader writes when asked for `requested` (formats it cannot write become
@@ -118,6 +127,13 @@ std::int32_t WritableFormat(std::int32_t requested, const FileInfo& info);
 
 // Applies the D3DX rules to a decoded image: size, mip chain, filters, colour key, format.
 HRESULT_ BuildTextureLevels(DecodedImage& image, const LoadParams& params, TextureLevels& out);
+// The same rules but the conversion into the texture's format. Takes the decoded pictures over.
+HRESULT_ FitTextureLevels(DecodedImage& image, const LoadParams& params, FittedLevels& out);
+// Rows [first, first + count) of a fitted picture in the given writable format, packed.
+void ConvertRows(const Picture& picture, std::int32_t format, std::uint32_t first, std::uint32_t count,
+                 std::uint8_t* out);
+// True when the picture's own bytes already are the format's texels.
+bool SameLayout(const Picture& picture, std::int32_t format);
 // Decode and build in one.
 HRESULT_ BuildTextureLevels(std::span<const std::uint8_t> file, const LoadParams& params,
                             TextureLevels& out, FileInfo* info);
@@ -125,6 +141,10 @@ HRESULT_ BuildTextureLevels(std::span<const std::uint8_t> file, const LoadParams
 // Creates a texture on the device (dev_CreateTexture) and fills its levels (tex_GetSurfaceLevel,
 // surf_SetData). *out is written only on success.
 HRESULT_ UploadTexture(Handle device, const TextureLevels& levels, std::uint32_t usage, std::int32_t pool,
+                       Handle* out);
+// The same from fitted levels: each level converted and written a band of rows at a time (small
+// levels in one block), so no full-size copy in the texture's format is ever made.
+HRESULT_ UploadTexture(Handle device, const FittedLevels& levels, std::uint32_t usage, std::int32_t pool,
                        Handle* out);
 
 // Paths: the NUL-terminated UTF-16 of the wide D3DX functions, read at most maxUnits units.

@@ -161,26 +161,23 @@ void WriteTexel(const float c[4], std::int32_t format, std::uint8_t* out) {
   }
 }
 
-bool Convert(const Picture& p, std::int32_t format, Buffer& out) {
+// n texels from t (RGBA bytes, or floats when isFloat) into out in the format.
+void ConvertTexels(const std::uint8_t* bytes, bool isFloat, std::size_t n, std::int32_t format, std::uint8_t* o) {
   const std::uint32_t bpp = BytesPerTexel(format);
-  const std::size_t n = p.TexelCount();
-  out = Buffer::Allocate(n * bpp);
-  if (!out) return false;
-  std::uint8_t* o = out.data();
-  if (!p.isFloat) {
-    const std::uint8_t* t = p.Bytes();
+  if (!isFloat) {
+    const std::uint8_t* t = bytes;
     switch (format) {
       case D3DFMT_A8R8G8B8:
         for (std::size_t i = 0; i < n; ++i, t += 4, o += 4) o[0] = t[2], o[1] = t[1], o[2] = t[0], o[3] = t[3];
-        return true;
+        return;
       case D3DFMT_X8R8G8B8:
         for (std::size_t i = 0; i < n; ++i, t += 4, o += 4) o[0] = t[2], o[1] = t[1], o[2] = t[0], o[3] = 255;
-        return true;
+        return;
       case D3DFMT_A32B32G32R32F: {
         const auto& unit = UnitTable();
         float* f = reinterpret_cast<float*>(o);
         for (std::size_t i = 0; i < n * 4; ++i) f[i] = unit[t[i]];
-        return true;
+        return;
       }
       default: {
         const auto& unit = UnitTable();
@@ -188,25 +185,32 @@ bool Convert(const Picture& p, std::int32_t format, Buffer& out) {
           const float c[4] = {unit[t[0]], unit[t[1]], unit[t[2]], unit[t[3]]};
           WriteTexel(c, format, o);
         }
-        return true;
+        return;
       }
     }
   }
-  const float* t = p.Floats();
+  const float* t = reinterpret_cast<const float*>(bytes);
   switch (format) {
     case D3DFMT_A32B32G32R32F:
       std::memcpy(o, t, n * 16);
-      return true;
+      return;
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
       for (std::size_t i = 0; i < n; ++i, t += 4, o += 4)
         o[0] = ToByte(t[2]), o[1] = ToByte(t[1]), o[2] = ToByte(t[0]),
         o[3] = format == D3DFMT_A8R8G8B8 ? ToByte(t[3]) : 255;
-      return true;
+      return;
     default:
       for (std::size_t i = 0; i < n; ++i, t += 4, o += bpp) WriteTexel(t, format, o);
-      return true;
+      return;
   }
+}
+
+bool Convert(const Picture& p, std::int32_t format, Buffer& out) {
+  out = Buffer::Allocate(p.TexelCount() * BytesPerTexel(format));
+  if (!out) return false;
+  ConvertTexels(p.Bytes(), p.isFloat, p.TexelCount(), format, out.data());
+  return true;
 }
 
 }  // namespace
@@ -237,7 +241,18 @@ std::int32_t WritableFormat(std::int32_t requested, const FileInfo& info) {
   return info.isFloat ? D3DFMT_A32B32G32R32F : D3DFMT_A8R8G8B8;
 }
 
-HRESULT_ BuildTextureLevels(DecodedImage& image, const LoadParams& params, TextureLevels& out) {
+void ConvertRows(const Picture& picture, std::int32_t format, std::uint32_t first, std::uint32_t count,
+                 std::uint8_t* out) {
+  const std::size_t texel = picture.isFloat ? 16 : 4;
+  const std::size_t start = std::size_t{first} * picture.width;
+  ConvertTexels(picture.Bytes() + start * texel, picture.isFloat, std::size_t{count} * picture.width, format, out);
+}
+
+bool SameLayout(const Picture& picture, std::int32_t format) {
+  return picture.isFloat ? format == D3DFMT_A32B32G32R32F : format == D3DFMT_A8B8G8R8;
+}
+
+HRESULT_ FitTextureLevels(DecodedImage& image, const LoadParams& params, FittedLevels& out) {
   out = {};
   if (image.levels.empty()) return D3DXERR_INVALIDDATA;
   Filter filter, mipFilter;
@@ -260,10 +275,10 @@ HRESULT_ BuildTextureLevels(DecodedImage& image, const LoadParams& params, Textu
   out.height = h;
   out.format = WritableFormat(params.format, image.info);
   out.bytesPerTexel = BytesPerTexel(out.format);
+  out.levels.reserve(levels);
 
   // Each level the file holds is fitted with the filter; the rest come from the level above by
   // the mip filter.
-  Picture previous;
   for (std::uint32_t level = 0; level < levels; ++level) {
     const std::uint32_t lw = std::max<std::uint32_t>(1, w >> level);
     const std::uint32_t lh = std::max<std::uint32_t>(1, h >> level);
@@ -272,15 +287,29 @@ HRESULT_ BuildTextureLevels(DecodedImage& image, const LoadParams& params, Textu
       Picture& fromFile = image.levels[level];
       if (params.colorKey) ApplyColorKey(fromFile, params.colorKey);
       if (!Fit(fromFile, lw, lh, filter, current)) return E_OUTOFMEMORY_;
-    } else if (!Fit(previous, lw, lh, mipFilter, current)) {
+    } else if (!Fit(out.levels.back(), lw, lh, mipFilter, current)) {
       return E_OUTOFMEMORY_;
     }
+    out.levels.push_back(std::move(current));
+  }
+  return D3D_OK;
+}
+
+HRESULT_ BuildTextureLevels(DecodedImage& image, const LoadParams& params, TextureLevels& out) {
+  out = {};
+  FittedLevels fitted;
+  if (HRESULT_ hr = FitTextureLevels(image, params, fitted); hr < 0) return hr;
+  out.width = fitted.width;
+  out.height = fitted.height;
+  out.format = fitted.format;
+  out.bytesPerTexel = fitted.bytesPerTexel;
+  for (Picture& p : fitted.levels) {
     TextureLevels::Level l;
-    l.width = lw;
-    l.height = lh;
-    if (!Convert(current, out.format, l.bytes)) return E_OUTOFMEMORY_;
+    l.width = p.width;
+    l.height = p.height;
+    if (!Convert(p, out.format, l.bytes)) return E_OUTOFMEMORY_;
     out.levels.push_back(std::move(l));
-    previous = std::move(current);
+    p = {};  // each fitted level goes as soon as it is converted
   }
   return D3D_OK;
 }

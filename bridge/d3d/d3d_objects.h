@@ -154,7 +154,8 @@ class Surface final : public Resource {
   // The bytes of surf_SetData (in) or surf_GetData (out): without a rectangle one block in the
   // surface's own layout from its start, never past its end; with one, its rows packed. 1 on
   // success, 0 when the surface cannot be read or written there.
-  std::int32_t CopyData(const RECT_* rect, std::uint32_t byteCount, std::uint8_t* out, const std::uint8_t* in);
+  std::int32_t CopyData(const RECT_* rect, std::uint32_t byteCount, std::uint8_t* out,
+                        const std::uint8_t* in);
   // (Re)allocates the renderbuffer storage of an implicit surface.
   bool AllocateRenderbuffer(std::uint32_t width, std::uint32_t height, std::uint32_t samples);
 

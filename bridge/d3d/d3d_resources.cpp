@@ -282,8 +282,8 @@ bool Texture::Create() {
         glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), format_->internalFormat, w, h, 0,
                                static_cast<GLsizei>(LevelBytes(std::min(l, levels_ - 1))), nullptr);
       else
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), static_cast<GLint>(format_->internalFormat), w, h, 0,
-                     format_->format, format_->type, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), static_cast<GLint>(format_->internalFormat), w, h,
+                     0, format_->format, format_->type, nullptr);
     }
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -299,7 +299,8 @@ bool Texture::Create() {
 }
 
 std::size_t Texture::LevelBytes(std::uint32_t level) const {
-  return static_cast<std::size_t>(RowPitch(*format_, LevelWidth(level))) * RowCount(*format_, LevelHeight(level));
+  return static_cast<std::size_t>(RowPitch(*format_, LevelWidth(level))) *
+         RowCount(*format_, LevelHeight(level));
 }
 
 bool Texture::GlWhole(std::uint32_t level) const {
@@ -342,9 +343,10 @@ void Texture::CompleteLevel(std::uint32_t level) {
   // The zeros below the rows written so far, a band at a time.
   const std::uint32_t w = LevelWidth(level), h = LevelHeight(level);
   const std::size_t pitch = RowPitch(*format_, w);
-  const auto band = static_cast<std::uint32_t>(
-      std::clamp<std::size_t>((std::size_t{1} << 20) / pitch, 1, h - l.glRows));
-  const std::unique_ptr<std::uint8_t, FreeBytes> zeros(static_cast<std::uint8_t*>(std::calloc(band * pitch, 1)));
+  const auto band =
+      static_cast<std::uint32_t>(std::clamp<std::size_t>((std::size_t{1} << 20) / pitch, 1, h - l.glRows));
+  const std::unique_ptr<std::uint8_t, FreeBytes> zeros(
+      static_cast<std::uint8_t*>(std::calloc(band * pitch, 1)));
   if (!zeros) return;
   for (std::uint32_t y = l.glRows; y < h; y += band) {
     const RECT_ rows{0, static_cast<std::int32_t>(y), static_cast<std::int32_t>(w),
@@ -369,7 +371,8 @@ void Texture::CompleteAll() {
   incomplete_ = !whole || mipsBehind_;
 }
 
-void Texture::SendRows(std::uint32_t level, const RECT_& r, const std::uint8_t* rows, std::uint32_t rowTexels) {
+void Texture::SendRows(std::uint32_t level, const RECT_& r, const std::uint8_t* rows,
+                       std::uint32_t rowTexels) {
   device_->MakeCurrent();
   device_->BindForUpload(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -389,7 +392,8 @@ void Texture::SendWhole(std::uint32_t level, const std::uint8_t* bytes) {
   } else {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, format_->format, format_->type, bytes);
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, format_->format, format_->type,
+                    bytes);
   }
 }
 
@@ -500,8 +504,8 @@ HRESULT_ Texture::UnlockRect(std::uint32_t level) {
   return D3D_OK;
 }
 
-std::int32_t Texture::CopyData(std::uint32_t level, const RECT_* rect, std::uint32_t byteCount, std::uint8_t* out,
-                               const std::uint8_t* in) {
+std::int32_t Texture::CopyData(std::uint32_t level, const RECT_* rect, std::uint32_t byteCount,
+                               std::uint8_t* out, const std::uint8_t* in) {
   if (level >= levels_ || !lockable_ || locks_[level].locked) return 0;
   const std::uint32_t w = LevelWidth(level), h = LevelHeight(level);
   const RECT_ r = rect ? *rect : RECT_{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};

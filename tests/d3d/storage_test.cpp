@@ -13,7 +13,8 @@ namespace {
 
 std::uint32_t Texel(int x, int y, int seed) {
   return 0xFF000000u | static_cast<std::uint32_t>((seed * 40 + x * 3) & 0xFF) << 16 |
-         static_cast<std::uint32_t>((y * 5 + seed * 17) & 0xFF) << 8 | static_cast<std::uint32_t>((x ^ y ^ seed) & 0xFF);
+         static_cast<std::uint32_t>((y * 5 + seed * 17) & 0xFF) << 8 |
+         static_cast<std::uint32_t>((x ^ y ^ seed) & 0xFF);
 }
 
 // One write into a 64 x 48 A8R8G8B8 level: the whole level, a rectangle, or a block of the first
@@ -52,7 +53,8 @@ class Storage : public Device, public ::testing::WithParamInterface<Sequence> {
     return ReadBack();
   }
 
-  void Expect(const std::vector<std::uint32_t>& model, Handle surface, bool setAgain, const std::string& when) {
+  void Expect(const std::vector<std::uint32_t>& model, Handle surface, bool setAgain,
+              const std::string& when) {
     std::vector<std::uint32_t> read(model.size(), 0xABABABABu);
     ASSERT_EQ(1, surf_GetData(surface, nullptr, static_cast<std::uint32_t>(read.size() * 4), read.data()));
     for (std::size_t i = 0; i < model.size(); ++i)
@@ -75,10 +77,12 @@ TEST_P(Storage, ReadsAndDrawsWhatWasWritten) {
   ASSERT_EQ(D3D_OK, dev_CreateTexture(dev, kWidth, kHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &before));
   ASSERT_EQ(D3D_OK, tex_GetSurfaceLevel(before, 0, &beforeLevel));
   const std::vector<std::uint32_t> white(static_cast<std::size_t>(kWidth) * kHeight, 0xFFFFFFFFu);
-  ASSERT_EQ(1, surf_SetData(beforeLevel, nullptr, static_cast<std::uint32_t>(white.size() * 4), white.data()));
+  ASSERT_EQ(1,
+            surf_SetData(beforeLevel, nullptr, static_cast<std::uint32_t>(white.size() * 4), white.data()));
   surf_Release(beforeLevel);
   tex_Release(before);
-  ASSERT_EQ(D3D_OK, dev_CreateTexture(dev, kWidth, kHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
+  ASSERT_EQ(D3D_OK,
+            dev_CreateTexture(dev, kWidth, kHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
   ASSERT_EQ(D3D_OK, tex_GetSurfaceLevel(texture, 0, &surface));
   if (sequence.bindOnce) {
     ASSERT_EQ(D3D_OK, dev_SetTexture(dev, 0, texture));
@@ -89,8 +93,10 @@ TEST_P(Storage, ReadsAndDrawsWhatWasWritten) {
     std::vector<std::uint32_t> bytes;
     if (w.kind == Write::Whole) {
       for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) bytes.push_back(model[static_cast<std::size_t>(y) * kWidth + x] = Texel(x, y, seed));
-      ASSERT_EQ(1, surf_SetData(surface, nullptr, static_cast<std::uint32_t>(bytes.size() * 4), bytes.data()));
+        for (int x = 0; x < kWidth; ++x)
+          bytes.push_back(model[static_cast<std::size_t>(y) * kWidth + x] = Texel(x, y, seed));
+      ASSERT_EQ(1,
+                surf_SetData(surface, nullptr, static_cast<std::uint32_t>(bytes.size() * 4), bytes.data()));
     } else if (w.kind == Write::Rect) {
       for (int y = w.rect.top; y < w.rect.bottom; ++y)
         for (int x = w.rect.left; x < w.rect.right; ++x)
@@ -98,7 +104,8 @@ TEST_P(Storage, ReadsAndDrawsWhatWasWritten) {
       ASSERT_EQ(1, surf_SetData(surface, &w.rect, 0, bytes.data()));
     } else {
       for (int i = 0; i < w.texels; ++i) bytes.push_back(model[i] = Texel(i % kWidth, i / kWidth, seed));
-      ASSERT_EQ(1, surf_SetData(surface, nullptr, static_cast<std::uint32_t>(bytes.size() * 4), bytes.data()));
+      ASSERT_EQ(1,
+                surf_SetData(surface, nullptr, static_cast<std::uint32_t>(bytes.size() * 4), bytes.data()));
     }
     Expect(model, surface, !sequence.bindOnce, "after write " + std::to_string(seed));
     ++seed;
@@ -111,18 +118,25 @@ RECT_ Rows(int top, int bottom) { return {0, top, kWidth, bottom}; }
 INSTANTIATE_TEST_SUITE_P(
     Sequences, Storage,
     ::testing::Values(
-        Sequence{"NeverWritten", {}, false},
-        Sequence{"NeverWrittenWhileSet", {}, true},
+        Sequence{"NeverWritten", {}, false}, Sequence{"NeverWrittenWhileSet", {}, true},
         Sequence{"Whole", {{Write::Whole}}, false},
-        Sequence{"BandsFromTheTop", {{Write::Rect, Rows(0, 16)}, {Write::Rect, Rows(16, 32)}, {Write::Rect, Rows(32, 48)}}, false},
+        Sequence{"BandsFromTheTop",
+                 {{Write::Rect, Rows(0, 16)}, {Write::Rect, Rows(16, 32)}, {Write::Rect, Rows(32, 48)}},
+                 false},
         Sequence{"BandsFromTheTopWhileSet", {{Write::Rect, Rows(0, 16)}, {Write::Rect, Rows(16, 48)}}, true},
-        Sequence{"BandsWithAGap", {{Write::Rect, Rows(0, 16)}, {Write::Rect, Rows(32, 48)}, {Write::Rect, Rows(16, 20)}}, false},
+        Sequence{"BandsWithAGap",
+                 {{Write::Rect, Rows(0, 16)}, {Write::Rect, Rows(32, 48)}, {Write::Rect, Rows(16, 20)}},
+                 false},
         Sequence{"RectangleInTheMiddle", {{Write::Rect, {5, 7, 20, 30}}}, false},
-        Sequence{"BandThatIsNotFullWidth", {{Write::Rect, {0, 0, 63, 16}}, {Write::Rect, Rows(16, 32)}}, false},
+        Sequence{
+            "BandThatIsNotFullWidth", {{Write::Rect, {0, 0, 63, 16}}, {Write::Rect, Rows(16, 32)}}, false},
         Sequence{"PrefixOfAFreshLevel", {{Write::Prefix, {}, 100}}, false},
         Sequence{"WholeThenRectangleThenPrefix",
-                 {{Write::Whole}, {Write::Rect, {10, 10, 30, 20}}, {Write::Prefix, {}, 3 * kWidth + 2}}, false},
-        Sequence{"RectangleThenWhole", {{Write::Rect, {1, 2, 9, 12}}, {Write::Whole}, {Write::Rect, Rows(40, 48)}}, true}),
+                 {{Write::Whole}, {Write::Rect, {10, 10, 30, 20}}, {Write::Prefix, {}, 3 * kWidth + 2}},
+                 false},
+        Sequence{"RectangleThenWhole",
+                 {{Write::Rect, {1, 2, 9, 12}}, {Write::Whole}, {Write::Rect, Rows(40, 48)}},
+                 true}),
     [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- every format
@@ -197,8 +211,8 @@ TEST_P(FormatStorage, LevelsGiveBackTheirBytes) {
     std::vector<std::uint8_t> rect(4 * 3 * c.bytesPerTexel, 0xAB);
     ASSERT_EQ(1, surf_GetData(level0, &part, 0, rect.data()));
     for (int y = 0; y < 3; ++y)
-      ASSERT_EQ(0, std::memcmp(rect.data() + y * 4 * c.bytesPerTexel, model.data() + (2 + y) * pitch + 4 * c.bytesPerTexel,
-                               4 * c.bytesPerTexel))
+      ASSERT_EQ(0, std::memcmp(rect.data() + y * 4 * c.bytesPerTexel,
+                               model.data() + (2 + y) * pitch + 4 * c.bytesPerTexel, 4 * c.bytesPerTexel))
           << "rectangle row " << y;
     std::vector<std::uint8_t> pixel(c.bytesPerTexel, 0xAB);
     ASSERT_EQ(1, surf_GetPixel(level0, 11, 7, c.bytesPerTexel, pixel.data()));
@@ -229,26 +243,27 @@ TEST_P(FormatStorage, LevelsGiveBackTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatStorage,
-    ::testing::Values(FormatCase{"A8R8G8B8", D3DFMT_A8R8G8B8, 4, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"X8R8G8B8KeepsItsFourthByte", D3DFMT_X8R8G8B8, 4, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"A8B8G8R8", D3DFMT_A8B8G8R8, 4, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"R5G6B5", D3DFMT_R5G6B5, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"X1R5G5B5KeepsItsTopBit", D3DFMT_X1R5G5B5, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"A1R5G5B5", D3DFMT_A1R5G5B5, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"A4R4G4B4", D3DFMT_A4R4G4B4, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"A8", D3DFMT_A8, 1, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"L8", D3DFMT_L8, 1, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"A8L8", D3DFMT_A8L8, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"A16B16G16R16", D3DFMT_A16B16G16R16, 8, false, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"R16F", D3DFMT_R16F, 2, false, FormatCase::Halves, D3DPOOL_MANAGED},
-                      FormatCase{"A16B16G16R16F", D3DFMT_A16B16G16R16F, 8, false, FormatCase::Halves, D3DPOOL_MANAGED},
-                      FormatCase{"R32F", D3DFMT_R32F, 4, false, FormatCase::Floats, D3DPOOL_MANAGED},
-                      FormatCase{"A32B32G32R32F", D3DFMT_A32B32G32R32F, 16, false, FormatCase::Floats, D3DPOOL_MANAGED},
-                      FormatCase{"DXT1", D3DFMT_DXT1, 8, true, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"DXT5", D3DFMT_DXT5, 16, true, FormatCase::Any, D3DPOOL_MANAGED},
-                      FormatCase{"SystemMemoryA8R8G8B8", D3DFMT_A8R8G8B8, 4, false, FormatCase::Any, D3DPOOL_SYSTEMMEM},
-                      FormatCase{"SystemMemoryA32B32G32R32F", D3DFMT_A32B32G32R32F, 16, false, FormatCase::Floats,
-                                 D3DPOOL_SYSTEMMEM}),
+    ::testing::Values(
+        FormatCase{"A8R8G8B8", D3DFMT_A8R8G8B8, 4, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"X8R8G8B8KeepsItsFourthByte", D3DFMT_X8R8G8B8, 4, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"A8B8G8R8", D3DFMT_A8B8G8R8, 4, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"R5G6B5", D3DFMT_R5G6B5, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"X1R5G5B5KeepsItsTopBit", D3DFMT_X1R5G5B5, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"A1R5G5B5", D3DFMT_A1R5G5B5, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"A4R4G4B4", D3DFMT_A4R4G4B4, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"A8", D3DFMT_A8, 1, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"L8", D3DFMT_L8, 1, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"A8L8", D3DFMT_A8L8, 2, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"A16B16G16R16", D3DFMT_A16B16G16R16, 8, false, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"R16F", D3DFMT_R16F, 2, false, FormatCase::Halves, D3DPOOL_MANAGED},
+        FormatCase{"A16B16G16R16F", D3DFMT_A16B16G16R16F, 8, false, FormatCase::Halves, D3DPOOL_MANAGED},
+        FormatCase{"R32F", D3DFMT_R32F, 4, false, FormatCase::Floats, D3DPOOL_MANAGED},
+        FormatCase{"A32B32G32R32F", D3DFMT_A32B32G32R32F, 16, false, FormatCase::Floats, D3DPOOL_MANAGED},
+        FormatCase{"DXT1", D3DFMT_DXT1, 8, true, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"DXT5", D3DFMT_DXT5, 16, true, FormatCase::Any, D3DPOOL_MANAGED},
+        FormatCase{"SystemMemoryA8R8G8B8", D3DFMT_A8R8G8B8, 4, false, FormatCase::Any, D3DPOOL_SYSTEMMEM},
+        FormatCase{"SystemMemoryA32B32G32R32F", D3DFMT_A32B32G32R32F, 16, false, FormatCase::Floats,
+                   D3DPOOL_SYSTEMMEM}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- automatic mip levels
@@ -266,7 +281,8 @@ class AutomaticMips : public Device {
 // Level 0 written in bands is whole only after the last one; the lower levels must then be made
 // from it before the texture is drawn small.
 TEST_F(AutomaticMips, LowerLevelsFollowALevelWrittenInBands) {
-  ASSERT_EQ(D3D_OK, dev_CreateTexture(dev, 64, 64, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t));
+  ASSERT_EQ(D3D_OK,
+            dev_CreateTexture(dev, 64, 64, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t));
   ASSERT_EQ(D3D_OK, tex_GetSurfaceLevel(t, 0, &s));
   const std::vector<std::uint32_t> band(64 * 16, 0xFF20C040u);
   for (int top = 0; top < 64; top += 16) {

@@ -510,7 +510,8 @@ std::int32_t Texture::CopyData(std::uint32_t level, const RECT_* rect, std::uint
   const std::uint32_t w = LevelWidth(level), h = LevelHeight(level);
   const RECT_ r = rect ? *rect : RECT_{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
   if (!RectInside(r, w, h) || !BlockAligned(*format_, r, w, h)) return 0;
-  if (r.right == r.left || r.bottom == r.top) return 1;
+  // An empty rectangle or block moves nothing and changes nothing.
+  if (r.right == r.left || r.bottom == r.top || (!rect && byteCount == 0)) return 1;
   Level& l = store_[level];
   const std::size_t size = LevelBytes(level);
   if (!keepMemory_) {

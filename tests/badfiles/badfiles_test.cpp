@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "badfiles/end_with_escape.h"
 #include "e2e/program_runner.h"
 
 namespace fs = std::filesystem;
@@ -191,13 +192,7 @@ TEST_P(BadFile, NamesTheFileOrRunsOnWithoutIt) {
     ASSERT_TRUE(run.WaitForWindow(120)) << "ended with status " << run.WaitForExit(0) << ": " << run.Stderr();
     Pause(2);
     ASSERT_TRUE(run.Running()) << run.Stderr();
-    run.Key("Escape");  // the welcome panel: Esc ends the program
-    int status = run.WaitForExit(10);
-    if (status == -1) {
-      // Not yet on the welcome panel: the second Esc from a flight mode.
-      run.Key("Escape");
-      status = run.WaitForExit(60);
-    }
+    const int status = e2e::EndWithEscape(run);
     EXPECT_EQ(status, 0) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "");
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "badfiles/end_with_escape.h"
 #include "e2e/program_runner.h"
 
 namespace fs = std::filesystem;
@@ -57,8 +58,7 @@ void RunToWelcomeAndQuit(ProgramRun& run) {
   ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
   Pause(2);
   ASSERT_TRUE(run.Running()) << run.Stderr();
-  run.Key("Escape");
-  ASSERT_EQ(run.WaitForExit(60), 0) << run.Stderr();
+  ASSERT_EQ(e2e::EndWithEscape(run), 0) << run.Stderr();
 }
 
 struct ShortCase {
@@ -133,8 +133,7 @@ TEST(ProgressFile, NotWritableAtShutdownIsOneLineAndANormalEnd) {
   // Read at start; gone and replaced by a folder before the program writes it back.
   fs::remove(run.Folder() / "ps.cfg");
   fs::create_directory(run.Folder() / "ps.cfg");
-  run.Key("Escape");
-  EXPECT_EQ(run.WaitForExit(60), 0) << run.Stderr();
+  EXPECT_EQ(e2e::EndWithEscape(run), 0) << run.Stderr();
   const std::string err = run.Stderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find((run.Folder() / "ps.cfg").string()), std::string::npos) << err;

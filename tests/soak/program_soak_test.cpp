@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "badfiles/end_with_escape.h"
 #include "e2e/program_runner.h"
 
 using e2e::ProgramRun;
@@ -58,13 +59,8 @@ class Player {
 
   // Esc until the program ends: from a flight to the welcome panel, from there out.
   int Quit() {
-    for (int i = 0; i < 4; ++i) {
-      Tap("Escape");
-      const auto end = Clock::now() + std::chrono::seconds(20);
-      while (Clock::now() < end && run_.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!run_.Running()) break;
-    }
-    return run_.WaitForExit(30);
+    trail_.push_back("Escape...");
+    return e2e::EndWithEscape(run_, 6, 60);
   }
 
   // Waits, taking a memory sample every second; false once the program has ended.

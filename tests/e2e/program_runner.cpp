@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,8 @@ ProgramRun::ProgramRun(int width, int height) {
     close(ready[1]);
     std::string number;
     char c;
-    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    pollfd pfd{ready[0], POLLIN, 0};
+    while (poll(&pfd, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
     if (!number.empty()) display_ = ":" + number;
   }
@@ -116,11 +118,11 @@ bool ProgramRun::WaitForWindow(double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (!Running()) return false;
-    std::string w = Run("xdotool search --pid " + std::to_string(pid_) + " 2>/dev/null | head -1");
+    std::string w = Run("timeout 10 xdotool search --pid " + std::to_string(pid_) + " 2>/dev/null | head -1");
     while (!w.empty() && (w.back() == '\n' || w.back() == ' ')) w.pop_back();
     if (!w.empty()) {
       window_ = w;
-      Run("xdotool windowfocus --sync " + window_ + " 2>/dev/null");
+      Run("timeout 10 xdotool windowfocus " + window_ + " 2>/dev/null");
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -135,11 +137,11 @@ void ProgramRun::Key(const std::string& name) {
 }
 
 void ProgramRun::KeyDown(const std::string& name) {
-  if (!window_.empty()) Run("xdotool windowfocus " + window_ + " 2>/dev/null");
-  Run("xdotool keydown " + name);
+  if (!window_.empty()) Run("timeout 10 xdotool windowfocus " + window_ + " 2>/dev/null");
+  Run("timeout 10 xdotool keydown " + name);
 }
 
-void ProgramRun::KeyUp(const std::string& name) { Run("xdotool keyup " + name); }
+void ProgramRun::KeyUp(const std::string& name) { Run("timeout 10 xdotool keyup " + name); }
 
 int ProgramRun::WaitForExit(double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -168,7 +170,7 @@ long ProgramRun::ResidentKiB() const {
   return 0;
 }
 
-void ProgramRun::Screenshot(const fs::path& png) const { Run("import -window root '" + png.string() + "' 2>/dev/null"); }
+void ProgramRun::Screenshot(const fs::path& png) const { Run("timeout 30 import -window root '" + png.string() + "' 2>/dev/null"); }
 
 }  // namespace e2e
 

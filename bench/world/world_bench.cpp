@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
+#include "cockpit/modConsole.h"
+#include "world/cSky.h"
 #include "shell/frame_state.h"
 #include "shell/modMain.h"
 #include "shell/paths.h"
@@ -302,6 +304,60 @@ int main(int argc, char** argv) {
     setenv("QUILLON_VSYNC", "0", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     return StartUpChild(argv[2]);
+  }
+  // Our frames alone, for a profiler to attach to: --frames N SAMPLES
+  if (argc == 4 && std::strcmp(argv[1], "--frames") == 0) {
+    unsetenv("QUILLON_MSAA");
+    setenv("QUILLON_VSYNC", "0", 1);
+    worldview::Scene scene;
+    std::string error;
+    if (!scene.Open(kW, kH, std::atoi(argv[3]), &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    scene.StartPosition();
+    const int frames = std::atoi(argv[2]);
+    std::vector<double> times;
+    for (int i = 0; i < frames; ++i) {
+      const auto t0 = Clock::now();
+      scene.DrawFrame();
+      times.push_back(Ms(t0, Clock::now()));
+    }
+    std::printf("median frame %.2f ms over %d frames\n", Median(times), frames);
+    // The same frame in steps, each finished before the next starts.
+    std::vector<double> step[6];
+    for (int i = 0; i < frames; ++i) {
+      Clock::time_point t[7];
+      glFinish();
+      t[0] = Clock::now();
+      RenderShadowPass();
+      glFinish();
+      t[1] = Clock::now();
+      Device.SetRenderTarget(0, BackBufferSurface);
+      Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+      Device.BeginScene();
+      RenderSky(CameraPosition);
+      glFinish();
+      t[2] = Clock::now();
+      Land().Render();
+      glFinish();
+      t[3] = Clock::now();
+      AP().Render();
+      glFinish();
+      t[4] = Clock::now();
+      Render();
+      Device.EndScene();
+      glFinish();
+      t[5] = Clock::now();
+      Device.Present();
+      glFinish();
+      t[6] = Clock::now();
+      for (int k = 0; k < 6; ++k) step[k].push_back(Ms(t[k], t[k + 1]));
+    }
+    const char* names[6] = {"shadow pass", "clear + sky", "land + airports", "aircraft", "cockpit", "present"};
+    for (int k = 0; k < 6; ++k) std::printf("  %-16s %7.2f ms\n", names[k], Median(step[k]));
+    scene.Close();
+    return 0;
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -334,6 +334,15 @@ HRESULT_ Device::Initialize(D3DPRESENT_PARAMETERS* pp) {
   anisotropyExt_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
   s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+  {
+    // A software renderer filters anisotropically per pixel at many times the cost of a trilinear
+    // read; there the samplers stay trilinear unless QUILLON_ANISOTROPY asks for more.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                       std::strstr(renderer, "swrast"));
+    anisotropyCap_ = static_cast<std::uint32_t>(EnvInt("QUILLON_ANISOTROPY", software ? 1 : 16));
+    if (anisotropyCap_ < 1) anisotropyCap_ = 1;
+  }
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
@@ -1682,7 +1691,7 @@ void Device::FlushSamplers() {
       float a = 1.0f;
       if (minF == D3DTEXF_ANISOTROPIC || magF == D3DTEXF_ANISOTROPIC)
         a = static_cast<float>(
-            std::max(1u, std::min(s[D3DSAMP_MAXANISOTROPY], std::max(1u, probe_.caps.MaxAnisotropy))));
+            std::max(1u, std::min({s[D3DSAMP_MAXANISOTROPY], std::max(1u, probe_.caps.MaxAnisotropy), anisotropyCap_})));
       if (g.anisotropy != a) glSamplerParameterf(so, GL_TEXTURE_MAX_ANISOTROPY_EXT, g.anisotropy = a);
     }
   }

@@ -174,6 +174,7 @@ class Device final : public Object {
   D3DPRESENT_PARAMETERS pp_{};
   bool clipControl_ = false, anisotropyExt_ = false, s3tc_ = false;
   GLint maxSamples_ = 0;
+  std::uint32_t anisotropyCap_ = 16;  // QUILLON_ANISOTROPY; 1 on software renderers
   std::uint32_t samples_ = 0;
   int swapInterval_ = 1;
   bool inScene_ = false;

@@ -426,6 +426,7 @@ bool Device::CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& in) {
   }
   colorAttached_[0] = {};
   depthAttached_ = {};
+  presentAttached_ = 0;
   return true;
 }
 
@@ -607,14 +608,10 @@ HRESULT_ Device::Present() {
   RestoreMasksAfterClear();
   const GLint w = static_cast<GLint>(backBuffer_->width()), h = static_cast<GLint>(backBuffer_->height());
   BindReadFramebuffer(readFbo_);
-  glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                            backBuffer_->renderbuffer());
-  if (backBuffer_->samples() > 1) {
-    BindDrawFramebuffer(resolveFbo_);
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              backBuffer_->SingleSampleTwin());
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    BindReadFramebuffer(resolveFbo_);
+  const GLuint colour = backBuffer_->renderbuffer();
+  if (presentAttached_ != colour) {
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    presentAttached_ = colour;
   }
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
@@ -622,10 +619,31 @@ HRESULT_ Device::Present() {
     dw = w;
     dh = h;
   }
-  BindDrawFramebuffer(0);
-  // Render-target rows are top-first; the window's are bottom-first.
-  glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                    (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
+  const bool sameSize = dw == w && dh == h;
+  // Render-target rows are top-first; the window's are bottom-first. A multisampled back buffer
+  // of the window's size is resolved and flipped in one blit where OpenGL takes it (each pass over
+  // the picture costs a software renderer a full-screen draw); otherwise it is resolved first.
+  bool presented = false;
+  if (backBuffer_->samples() > 1 && sameSize && directResolve_ != 0) {
+    if (directResolve_ < 0)
+      while (glGetError() != GL_NO_ERROR) {
+      }
+    BindDrawFramebuffer(0);
+    glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (directResolve_ < 0) directResolve_ = glGetError() == GL_NO_ERROR ? 1 : 0;
+    presented = directResolve_ == 1;
+  }
+  if (!presented) {
+    if (backBuffer_->samples() > 1) {
+      BindDrawFramebuffer(resolveFbo_);
+      glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                backBuffer_->SingleSampleTwin());
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      BindReadFramebuffer(resolveFbo_);
+    }
+    BindDrawFramebuffer(0);
+    glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+  }
   SDL_GL_SwapWindow(window_);
   return D3D_OK;
 }
@@ -944,6 +962,7 @@ HRESULT_ Device::GetRenderTargetData(Surface* src, Surface* dst) {
   MakeCurrent();
   RestoreMasksAfterClear();
   BindReadFramebuffer(readFbo_);
+  presentAttached_ = 0;
   if (src->container()) {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, src->container()->name(),
                            static_cast<GLint>(src->level()));

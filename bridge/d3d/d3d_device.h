@@ -232,6 +232,8 @@ class Device final : public Object {
   GLuint upVertices_ = 0, upIndices_ = 0;
   std::uint32_t upVertexCursor_ = 0, upIndexCursor_ = 0, upVertexCapacity_ = 0, upIndexCapacity_ = 0;
   GLuint boundDrawFbo_ = 0xFFFFFFFFu, boundReadFbo_ = 0xFFFFFFFFu;
+  GLuint presentAttached_ = 0;  // the colour buffer attached to readFbo_ for presenting
+  int directResolve_ = -1;      // a multisampled flipped blit to the window: -1 untried, 0 refused, 1 works
   GLenum unitTarget_[kSamplerSlots + 1] = {};
   GLuint unitName_[kSamplerSlots + 1] = {};
   int activeUnit_ = -1;

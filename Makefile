@@ -1,5 +1,6 @@
 # make run    builds the simulator (optimised) and starts it
-# make test   builds everything and runs the test suite
+# make test   builds everything and runs the test suite (two minutes of the program soak)
+# make soak   the soak tests, with ten minutes of the real program
 # make bench  builds and runs the benchmarks
 # make asan   builds the tests and fuzz targets with the sanitizers (clang) and runs the tests
 # make fuzz   builds the same tree and runs every fuzz target for FUZZ_SECONDS
@@ -8,7 +9,7 @@ BUILD ?= build
 FUZZ_SECONDS ?= 300
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test bench fuzz asan asan-build ci clean
+.PHONY: all deps build run test soak bench fuzz asan asan-build ci clean
 
 all: build
 
@@ -24,8 +25,12 @@ build: deps $(BUILD)/build.ninja
 run: build
 	scripts/run.sh $(BUILD)/program
 
+# The test suite types keys into the real program for two minutes; `make soak` runs the full ten.
 test: build
-	scripts/run-tests.sh $(BUILD)
+	KORVEL_SOAK_SECONDS=$${KORVEL_SOAK_SECONDS:-120} scripts/run-tests.sh $(BUILD)
+
+soak: build
+	KORVEL_SOAK_SECONDS=$${KORVEL_SOAK_SECONDS:-600} scripts/run-tests.sh $(BUILD) -R Soak
 
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)

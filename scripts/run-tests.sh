@@ -6,6 +6,9 @@ build=${1:-build}
 shift || true
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 export KORVEL_NO_MESSAGE_BOXES=1
+# Tests run side by side; each software-rendered window drawing with every core would crowd the
+# machine, so llvmpipe gets two threads per process unless told otherwise.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 140); do

@@ -78,7 +78,46 @@ struct StbHeader {
   bool is16 = false, isHdr = false;
 };
 
+// stb_image 2.27 writes past its Huffman size table when a JPEG's table declares more than 256 codes
+// (the counts of its 16 lengths are summed unchecked). Every DHT segment of the file, also those
+// between the scans of a progressive picture, is checked here before the decoder sees it.
+bool JpegHuffmanTablesFit(std::span<const std::uint8_t> f) {
+  const std::size_t n = f.size();
+  if (n < 4 || f[0] != 0xFF || f[1] != 0xD8) return true;  // not a JPEG: nothing to check
+  std::size_t pos = 2;
+  while (pos + 1 < n) {
+    if (f[pos] != 0xFF) {
+      ++pos;  // entropy-coded data of a scan
+      continue;
+    }
+    std::size_t m = pos + 1;
+    while (m < n && f[m] == 0xFF) ++m;  // fill bytes
+    if (m >= n) break;
+    const std::uint8_t marker = f[m];
+    pos = m + 1;
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (marker == 0xD9) break;  // end of image
+    if (pos + 2 > n) break;     // cut short: the decoder refuses it
+    const std::size_t length = (std::size_t(f[pos]) << 8) | f[pos + 1];
+    if (length < 2) return false;
+    const std::size_t end = pos + length;
+    if (marker == 0xC4) {
+      std::size_t t = pos + 2;
+      while (t < end && t < n) {
+        if (t + 17 > n || t + 17 > end) return false;
+        std::size_t codes = 0;
+        for (int i = 1; i <= 16; ++i) codes += f[t + i];
+        if (codes > 256) return false;
+        t += 17 + codes;
+      }
+    }
+    pos = end;
+  }
+  return true;
+}
+
 HRESULT_ ReadStbHeader(std::span<const std::uint8_t> f, StbHeader& h) {
+  if (!JpegHuffmanTablesFit(f)) return D3DXERR_INVALIDDATA;  // before stb reads even the header
   if (f.empty() || f.size() > static_cast<std::size_t>(INT_MAX)) return D3DXERR_INVALIDDATA;
   const auto* data = reinterpret_cast<const stbi_uc*>(f.data());
   const int len = static_cast<int>(f.size());

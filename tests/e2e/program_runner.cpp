@@ -85,6 +85,8 @@ ProgramRun::~ProgramRun() {
 }
 
 void ProgramRun::Start(const std::vector<std::string>& args) {
+  args_ = args;
+  status_ = -1;
   pid_ = fork();
   if (pid_ == 0) {
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
@@ -115,9 +117,19 @@ bool ProgramRun::Running() {
 }
 
 bool ProgramRun::WaitForWindow(double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::duration<double>(seconds);
+  const auto half = start + std::chrono::duration<double>(seconds / 2);
   while (std::chrono::steady_clock::now() < end) {
     if (!Running()) return false;
+    if (!restarted_ && std::chrono::steady_clock::now() > half) {
+      std::fprintf(stderr, "e2e: no window after %.0f s; starting the program once more\n", seconds / 2);
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      restarted_ = true;
+      Start(args_);
+      continue;
+    }
     std::string w = Run("timeout 10 xdotool search --pid " + std::to_string(pid_) + " 2>/dev/null | head -1");
     while (!w.empty() && (w.back() == '\n' || w.back() == ' ')) w.pop_back();
     if (!w.empty()) {

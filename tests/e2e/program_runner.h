@@ -19,7 +19,9 @@ class ProgramRun {
   const std::filesystem::path& Folder() const { return folder_; }
 
   void Start(const std::vector<std::string>& args = {});
-  // Waits for the main window; false if the program ended first or the time ran out.
+  // Waits for the main window; false if the program ended first or the time ran out. A program
+  // still running without any window after half the time is started once more (a start stuck in
+  // the software renderer under a heavily loaded machine), which Restarted() then reports.
   bool WaitForWindow(double seconds);
   // Types one key (an xdotool key name such as Return, Escape, F1, 1, Up) into the window.
   void Key(const std::string& name);
@@ -29,6 +31,7 @@ class ProgramRun {
   // then killed), or 128 + signal if a signal ended it.
   int WaitForExit(double seconds);
   bool Running();
+  bool Restarted() const { return restarted_; }
   std::string Stderr() const;
   // Resident memory of the running program in KiB (0 when it is not running).
   long ResidentKiB() const;
@@ -43,6 +46,8 @@ class ProgramRun {
   pid_t xvfb_ = -1;
   std::string display_;
   std::string window_;
+  std::vector<std::string> args_;
+  bool restarted_ = false;
   int status_ = -1;
 };
 

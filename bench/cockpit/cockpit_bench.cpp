@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "counting_new.h"
 #include "aircraft/cAP.h"
 #include "cockpit/modConsole.h"
 #include "cockpit/modFace.h"
@@ -29,24 +30,6 @@
 #include "shell/paths.h"
 #include "world/D3DX9.h"
 #include "world/modTex.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -338,9 +321,9 @@ void BM_RenderInFlight(benchmark::State& state) {
     Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF406080u, 1.0f, 0);
     if (Device.BeginScene()) {
       if (draw) {
-        const long before = allocations.load(std::memory_order_relaxed);
+        const long before = CountedAllocations.load(std::memory_order_relaxed);
         for (int i = 0; i < kRendersPerFrame; ++i) Render();
-        renderAllocations += allocations.load(std::memory_order_relaxed) - before;
+        renderAllocations += CountedAllocations.load(std::memory_order_relaxed) - before;
       }
       Device.EndScene();
     }

@@ -10,30 +10,12 @@
 #include <new>
 #include <vector>
 
+#include "counting_new.h"
 #include "aircraft/cAP.h"
 #include "device/bridge.h"
 #include "shell/frame_state.h"
 #include "shell/modUtil.h"
 #include "world/cLandScape.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Counting replacements of the global allocation functions (malloc underneath, so free matches).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -113,9 +95,9 @@ void BM_FlightStep(benchmark::State& state) {
   cruise.Restore(ap);
 
   // Allocations of one step (every export is bound by now).
-  const long before = allocations.load();
+  const long before = CountedAllocations.load();
   for (int i = 0; i < 256; ++i) ap.Step();
-  const long allocs = allocations.load() - before;
+  const long allocs = CountedAllocations.load() - before;
 
   int n = 0;
   for (auto _ : state) {

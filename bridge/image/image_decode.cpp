@@ -116,8 +116,32 @@ bool JpegHuffmanTablesFit(std::span<const std::uint8_t> f) {
   return true;
 }
 
+// stb_image 2.27 reads the numbers of a PGM/PPM header into an int without a limit, so a long run
+// of digits overflows it. The header is walked here as stb walks it (one byte after the magic, then
+// blanks and '#' comments before each number) and a number of more than eight digits is refused;
+// no accepted side or maximum value comes near that.
+bool PnmHeaderNumbersFit(std::span<const std::uint8_t> f) {
+  if (f.size() < 2 || f[0] != 'P' || (f[1] != '5' && f[1] != '6')) return true;
+  const auto blank = [](std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t pos = 3;  // stb takes the byte after the magic unseen, whatever it is
+  for (int number = 0; number < 3; ++number) {
+    for (;;) {
+      while (pos < f.size() && blank(f[pos - 1])) ++pos;
+      if (pos >= f.size() || f[pos - 1] != '#') break;
+      while (pos < f.size() && f[pos - 1] != '\n' && f[pos - 1] != '\r') ++pos;
+    }
+    int digits = 0;
+    while (pos < f.size() && f[pos - 1] >= '0' && f[pos - 1] <= '9') {
+      if (++digits > 8) return false;
+      ++pos;
+    }
+  }
+  return true;
+}
+
 HRESULT_ ReadStbHeader(std::span<const std::uint8_t> f, StbHeader& h) {
-  if (!JpegHuffmanTablesFit(f)) return D3DXERR_INVALIDDATA;  // before stb reads even the header
+  // Both before stb reads even the header.
+  if (!JpegHuffmanTablesFit(f) || !PnmHeaderNumbersFit(f)) return D3DXERR_INVALIDDATA;
   if (f.empty() || f.size() > static_cast<std::size_t>(INT_MAX)) return D3DXERR_INVALIDDATA;
   const auto* data = reinterpret_cast<const stbi_uc*>(f.data());
   const int len = static_cast<int>(f.size());

@@ -199,6 +199,38 @@ TEST(BadInput, GiantHeadersAreRefusedBeforeAllocating) {
   }
 }
 
+// PGM/PPM headers whose numbers run longer than an int holds, beside ones that must still read.
+TEST(BadInput, PnmHeaderNumbersBeyondAnInt) {
+  const std::string pixels(6, '\x40');
+  const struct {
+    const char* header;
+    bool decodes;
+  } cases[] = {
+      {"P6\n2 1\n255\n", true},
+      {"P6\n# made by hand\n2 1\n255\n", true},
+      {"P6 00000002 1 255\n", true},
+      {"P6\n66666666666666666666 1\n255\n", false},
+      {"P6\n2 99999999999999999999\n255\n", false},
+      {"P6\n2 1\n25555555555555555555\n", false},
+      {"P6\n# a comment first\n2147483648 1\n255\n", false},
+      {"P5666666666666666666666666666666666666666\n \x19\x64", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(c.header) + pixels;
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    qi::FileInfo info;
+    qi::DecodedImage image;
+    const HRESULT_ expected = c.decodes ? D3D_OK : D3DXERR_INVALIDDATA;
+    EXPECT_EQ(qi::ReadImageInfo(bytes, info), expected) << c.header;
+    EXPECT_EQ(qi::DecodeImage(bytes, image), expected) << c.header;
+    if (c.decodes) {
+      ASSERT_FALSE(image.levels.empty()) << c.header;
+      EXPECT_EQ(image.levels[0].width, 2u);
+      EXPECT_EQ(image.levels[0].height, 1u);
+    }
+  }
+}
+
 TEST(BadInput, NotAnImage) {
   const std::string text = "This is a mission briefing, not a picture.\n";
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());

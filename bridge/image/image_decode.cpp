@@ -83,8 +83,12 @@ struct StbHeader {
 // between the scans of a progressive picture, is checked here before the decoder sees it.
 bool JpegHuffmanTablesFit(std::span<const std::uint8_t> f) {
   const std::size_t n = f.size();
-  if (n < 4 || f[0] != 0xFF || f[1] != 0xD8) return true;  // not a JPEG: nothing to check
-  std::size_t pos = 2;
+  // The decoder takes any run of 0xFF fill bytes before a marker, the first one too.
+  std::size_t pos = 0;
+  if (n < 4 || f[0] != 0xFF) return true;  // not a JPEG: nothing to check
+  while (pos < n && f[pos] == 0xFF) ++pos;
+  if (pos >= n || f[pos] != 0xD8) return true;
+  ++pos;
   while (pos + 1 < n) {
     if (f[pos] != 0xFF) {
       ++pos;  // entropy-coded data of a scan

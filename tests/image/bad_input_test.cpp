@@ -199,6 +199,24 @@ TEST(BadInput, GiantHeadersAreRefusedBeforeAllocating) {
   }
 }
 
+// A JPEG Huffman table whose sixteen counts add up to more than 256 codes, after a start marker
+// with and without 0xFF fill bytes before it (the decoder reads both as the start).
+TEST(BadInput, JpegHuffmanTableOfMoreThan256Codes) {
+  for (const int fill : {0, 1, 3}) {
+    std::vector<std::uint8_t> bytes(fill, 0xFF);
+    const std::uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
+    bytes.insert(bytes.end(), std::begin(start), std::end(start));
+    bytes.insert(bytes.end(), 16, 0x20);  // 16 x 32 = 512 codes
+    bytes.insert(bytes.end(), 600, 0x01);
+    const std::uint8_t end[] = {0xFF, 0xD9};
+    bytes.insert(bytes.end(), std::begin(end), std::end(end));
+    qi::FileInfo info;
+    qi::DecodedImage image;
+    EXPECT_EQ(qi::ReadImageInfo(bytes, info), D3DXERR_INVALIDDATA) << fill << " fill bytes";
+    EXPECT_EQ(qi::DecodeImage(bytes, image), D3DXERR_INVALIDDATA) << fill << " fill bytes";
+  }
+}
+
 // PGM/PPM headers whose numbers run longer than an int holds, beside ones that must still read.
 TEST(BadInput, PnmHeaderNumbersBeyondAnInt) {
   const std::string pixels(6, '\x40');

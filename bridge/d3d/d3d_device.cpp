@@ -342,6 +342,7 @@ HRESULT_ Device::Initialize(D3DPRESENT_PARAMETERS* pp) {
                                        std::strstr(renderer, "swrast"));
     anisotropyCap_ = static_cast<std::uint32_t>(EnvInt("QUILLON_ANISOTROPY", software ? 1 : 16));
     if (anisotropyCap_ < 1) anisotropyCap_ = 1;
+    splitLargeDraws_ = EnvInt("QUILLON_SPLIT_DRAWS", software ? 1 : 0) != 0;
   }
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
   glGenVertexArrays(1, &vao_);
@@ -1861,7 +1862,22 @@ HRESULT_ Device::DrawIndexedPrimitive(std::int32_t type, std::int32_t baseVertex
     elementBound_ = indices_->name();
   }
   const std::uint32_t size = indices_->indexSize();
-  glDrawElementsBaseVertex(mode, static_cast<GLsizei>(n), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+  const GLenum indexType = size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  if (splitLargeDraws_ && mode == GL_TRIANGLES && n >= kLargeDrawIndices) {
+    // A software renderer shades what it has binned only once the commands are flushed, and it
+    // bins on this thread. A large list is therefore sent in parts, each flushed, so that its
+    // threads shade what came before while this one sets up the next part. The triangles and
+    // their order are the same.
+    glFlush();
+    for (std::uint32_t at = 0; at < n; at += kDrawChunkIndices) {
+      const std::uint32_t part = std::min(kDrawChunkIndices, n - at);
+      glDrawElementsBaseVertex(mode, static_cast<GLsizei>(part), indexType,
+                               BufferOffset((static_cast<std::uintptr_t>(startIndex) + at) * size), baseVertex);
+      glFlush();
+    }
+    return D3D_OK;
+  }
+  glDrawElementsBaseVertex(mode, static_cast<GLsizei>(n), indexType,
                            BufferOffset(static_cast<std::uintptr_t>(startIndex) * size), baseVertex);
   return D3D_OK;
 }

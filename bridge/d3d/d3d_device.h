@@ -175,6 +175,10 @@ class Device final : public Object {
   bool clipControl_ = false, anisotropyExt_ = false, s3tc_ = false;
   GLint maxSamples_ = 0;
   std::uint32_t anisotropyCap_ = 16;  // QUILLON_ANISOTROPY; 1 on software renderers
+  // Software renderers (QUILLON_SPLIT_DRAWS): large triangle lists go in flushed parts.
+  bool splitLargeDraws_ = false;
+  static constexpr std::uint32_t kLargeDrawIndices = 3 * 40000;
+  static constexpr std::uint32_t kDrawChunkIndices = 3 * 80000;
   std::uint32_t samples_ = 0;
   int swapInterval_ = 1;
   bool inScene_ = false;

@@ -379,6 +379,73 @@ TEST_F(Render, ColourWriteMaskClipPlaneAndStencil) {
   EXPECT_EQ(0u, At(p, 50, 40));
 }
 
+// A list large enough for the device to send in parts on a software renderer: every triangle is
+// drawn, in order. Triangle i covers only the centre of pixel i mod 3072 and carries its layer
+// i / 3072 in red, so each pixel shows the last layer that reached it; 90,000 triangles leave
+// layer 29 on the first 912 pixels and 28 on the rest. The same with the parts turned off.
+TEST_F(Render, LargeIndexedListsDrawEveryTriangleInOrder) {
+  constexpr int kPixels = kWidth * kHeight;
+  constexpr int kTriangles = 90000;
+  for (const char* split : {"1", "0"}) {
+    SCOPED_TRACE(std::string("QUILLON_SPLIT_DRAWS=") + split);
+    setenv("QUILLON_SPLIT_DRAWS", split, 1);
+    Close();
+    Open(D3DMULTISAMPLE_NONE);
+    unsetenv("QUILLON_SPLIT_DRAWS");
+    const Handle vs = VertexShader(
+        "vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_texcoord0 o1\n"
+        "mov o0, v0\nmov o1, v1\n");
+    const Handle ps = PixelShader("ps_3_0\ndcl_texcoord0 v0\ndef c1, 0, 0, 0, 1\nmov r0, c1\nmov r0.xy, v0\nmov oC0, r0\n");
+    UsePositionTexcoord();
+    dev_SetVertexShader(dev, vs);
+    dev_SetPixelShader(dev, ps);
+    dev_SetRenderState(dev, D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_SetRenderState(dev, D3DRS_ZENABLE, 0);
+    dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+    std::vector<Vertex> vertices;
+    vertices.reserve(kTriangles * 3);
+    for (int i = 0; i < kTriangles; ++i) {
+      const int p = i % kPixels, x = p % kWidth, y = p / kWidth;
+      const float u = static_cast<float>(i / kPixels * 8) / 255.0f, v = static_cast<float>(p % 256) / 255.0f;
+      // Legs of 1.8 pixels from the pixel's top-left corner: its centre inside, its neighbours' out.
+      auto cx = [](float px) { return px / kWidth * 2.0f - 1.0f; };
+      auto cy = [](float py) { return 1.0f - py / kHeight * 2.0f; };
+      const float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
+      vertices.push_back({cx(l), cy(t), 0.5f, 1, u, v});
+      vertices.push_back({cx(l + 1.8f), cy(t), 0.5f, 1, u, v});
+      vertices.push_back({cx(l), cy(t + 1.8f), 0.5f, 1, u, v});
+    }
+    std::vector<std::uint32_t> indices(vertices.size());
+    for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = static_cast<std::uint32_t>(k);
+    Handle vb = 0, ib = 0;
+    ASSERT_EQ(D3D_OK, dev_CreateVertexBuffer(dev, static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex)), 0, 0,
+                                             D3DPOOL_MANAGED, &vb));
+    ASSERT_EQ(1, vb_SetData(vb, 0, static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex)), vertices.data(), 0));
+    ASSERT_EQ(D3D_OK, dev_CreateIndexBuffer(dev, static_cast<std::uint32_t>(indices.size() * 4), 0, D3DFMT_INDEX32,
+                                            D3DPOOL_MANAGED, &ib));
+    ASSERT_EQ(1, ib_SetData(ib, 0, static_cast<std::uint32_t>(indices.size() * 4), indices.data(), 0));
+    dev_SetStreamSource(dev, 0, vb, 0, sizeof(Vertex));
+    dev_SetIndices(dev, ib);
+    ASSERT_EQ(D3D_OK, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, kTriangles * 3, 0, kTriangles));
+    const auto pixels = ReadBack();
+    int wrong = 0;
+    for (int p = 0; p < kPixels && wrong < 5; ++p) {
+      const int layer = p < kTriangles % kPixels ? kTriangles / kPixels : kTriangles / kPixels - 1;
+      const std::uint32_t c = At(pixels, p % kWidth, p / kWidth);
+      const int red = static_cast<int>(c >> 16), green = static_cast<int>((c >> 8) & 255);
+      if (std::abs(red - layer * 8) > 1 || std::abs(green - p % 256) > 1) {
+        ADD_FAILURE() << "pixel " << p << ": red " << red << " (layer " << layer << " wants " << layer * 8
+                      << "), green " << green << " (wants " << p % 256 << ")";
+        ++wrong;
+      }
+    }
+    dev_SetIndices(dev, 0);
+    dev_SetStreamSource(dev, 0, 0, 0, 0);
+    ib_Release(ib);
+    vb_Release(vb);
+  }
+}
+
 TEST_F(Render, IndexedStripsFansAndSixteenAndThirtyTwoBitIndices) {
   UseFlatColour();
   SetColour(1, 1, 0, 1);

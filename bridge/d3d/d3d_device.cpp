@@ -739,13 +739,21 @@ HRESULT_ Device::Clear(std::uint32_t flags, std::uint32_t color, float z, std::u
     glClearDepth(std::min(1.0f, std::max(0.0f, z)));
     bits |= GL_DEPTH_BUFFER_BIT;
   }
+  int stencilValue = -1;
   if (flags & D3DCLEAR_STENCIL) {
+    stencilValue = static_cast<int>(stencil & 0xFF);
+  } else if ((flags & D3DCLEAR_ZBUFFER) && depth_->format()->stencil && depthAttached_.name) {
+    const auto known = knownStencil_.find(depthAttached_.name);
+    stencilValue = known == knownStencil_.end() ? 0 : known->second;
+  }
+  if (stencilValue >= 0 && depthAttached_.name) {
     if (gl_.stencilWrite != 0xFFu) {
       glStencilMask(0xFF);
       gl_.stencilWrite = 0xFF;
     }
-    glClearStencil(static_cast<GLint>(stencil & 0xFF));
+    glClearStencil(stencilValue);
     bits |= GL_STENCIL_BUFFER_BIT;
+    knownStencil_[depthAttached_.name] = stencilValue;
   }
   if (bits) glClear(bits);
   return D3D_OK;
@@ -1800,6 +1808,7 @@ HRESULT_ Device::PrepareDraw(bool userPointer, GLuint upBuffer, std::uint32_t up
   UploadUniforms(*program_);
   FlushRenderStates();
   FlushSamplers();
+  if (gl_.stencil != 0 && depthAttached_.name) knownStencil_[depthAttached_.name] = -1;
   return SetupVertexInput(userPointer, upBuffer, upStride);
 }
 

@@ -248,6 +248,12 @@ class Device final : public Object {
   };
   Attachment colorAttached_[kRenderTargets];
   Attachment depthAttached_;
+  // What each depth-stencil renderbuffer's stencil holds: one value everywhere (0..255), or -1
+  // once a draw with the stencil test on may have changed it. A buffer not listed has not been
+  // drawn into with the stencil test nor cleared yet, so its contents are undefined. A depth-only
+  // clear of a buffer whose stencil is one known value clears the stencil to that value too: the
+  // same result, and renderers clear both in one pass instead of keeping one part of each word.
+  std::map<GLuint, int> knownStencil_;
   std::uint32_t targetWidth_ = 0, targetHeight_ = 0;
   GLuint currentProgram_ = 0;
   LinkedProgram* program_ = nullptr;

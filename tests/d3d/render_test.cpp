@@ -446,6 +446,54 @@ TEST_F(Render, LargeIndexedListsDrawEveryTriangleInOrder) {
   }
 }
 
+// A depth-only clear keeps the stencil: what draws marked, and what a stencil clear set, both
+// before and after the target changes and comes back.
+TEST_F(Render, DepthOnlyClearKeepsTheStencil) {
+  UseFlatColour();
+  Handle target = 0, surface = 0;
+  ASSERT_EQ(D3D_OK, dev_CreateTexture(dev, kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                      D3DPOOL_DEFAULT, &target));
+  ASSERT_EQ(D3D_OK, tex_GetSurfaceLevel(target, 0, &surface));
+  auto drawWhereStencilIs = [&](std::uint32_t ref) {
+    dev_SetRenderState(dev, D3DRS_STENCILENABLE, 1);
+    dev_SetRenderState(dev, D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    dev_SetRenderState(dev, D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    dev_SetRenderState(dev, D3DRS_STENCILREF, ref);
+    SetColour(0, 0, 1, 1);
+    DrawList(PixelQuad(0, 0, kWidth, kHeight));
+    dev_SetRenderState(dev, D3DRS_STENCILENABLE, 0);
+  };
+  // A stencil clear to 5, a depth-only clear, a draw elsewhere: the stencil is still 5.
+  dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kClear, 1.0f, 5);
+  dev_Clear(dev, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  dev_SetRenderTarget(dev, 0, surface);
+  dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+  dev_SetRenderTarget(dev, 0, backBuffer);
+  dev_Clear(dev, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
+  drawWhereStencilIs(5);
+  auto p = ReadBack();
+  EXPECT_EQ(0x0000FFu, At(p, 10, 10));
+  EXPECT_EQ(0x0000FFu, At(p, 50, 40));
+  // Draws mark the left half with 7; depth-only clears follow; only the left half passes 7.
+  dev_Clear(dev, D3DCLEAR_TARGET, kClear, 1.0f, 0);
+  dev_SetRenderState(dev, D3DRS_STENCILENABLE, 1);
+  dev_SetRenderState(dev, D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  dev_SetRenderState(dev, D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+  dev_SetRenderState(dev, D3DRS_STENCILREF, 7);
+  dev_SetRenderState(dev, D3DRS_COLORWRITEENABLE, 0);
+  DrawList(PixelQuad(0, 0, 32, kHeight));
+  dev_SetRenderState(dev, D3DRS_COLORWRITEENABLE, 0xF);
+  dev_SetRenderState(dev, D3DRS_STENCILENABLE, 0);
+  dev_Clear(dev, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  dev_Clear(dev, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  drawWhereStencilIs(7);
+  p = ReadBack();
+  EXPECT_EQ(0x0000FFu, At(p, 10, 24));
+  EXPECT_EQ(0u, At(p, 50, 24));
+  surf_Release(surface);
+  tex_Release(target);
+}
+
 TEST_F(Render, IndexedStripsFansAndSixteenAndThirtyTwoBitIndices) {
   UseFlatColour();
   SetColour(1, 1, 0, 1);

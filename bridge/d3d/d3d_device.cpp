@@ -676,6 +676,19 @@ bool Device::FlushFramebuffer() {
   if (!fboDirty_) return true;
   Surface* rt0 = targets_[0];
   if (!rt0) return false;
+  if (splitLargeDraws_ && colorAttached_[0].kind == GL_TEXTURE_2D) {
+    // Leaving a texture target on a software renderer: what was drawn into it is finished now,
+    // while little else is queued. A texture still being drawn when a later draw samples it makes
+    // that draw wait for everything queued before it, a whole sky and more.
+    bool leaving = false;
+    for (int i = 0; i < kRenderTargets && !leaving; ++i) {
+      const Surface* s = targets_[i];
+      const Attachment& have = colorAttached_[i];
+      leaving = have.kind == GL_TEXTURE_2D &&
+                !(s && s->container() && s->container()->name() == have.name && static_cast<GLint>(s->level()) == have.level);
+    }
+    if (leaving) glFinish();
+  }
   for (int i = 0; i < kRenderTargets; ++i) AttachColor(GL_DRAW_FRAMEBUFFER, i, targets_[i], false);
   const std::uint32_t colorSamples = rt0->samples() > 1 ? rt0->samples() : 1;
   Attachment d;

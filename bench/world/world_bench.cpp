@@ -359,6 +359,41 @@ int main(int argc, char** argv) {
     scene.Close();
     return 0;
   }
+  // What each part adds to a whole frame, for profiling: --without PART SAMPLES draws frames with
+  // one part left out (shadow, sky, land, aircraft, cockpit or nothing) and prints the median.
+  if (argc == 4 && std::strcmp(argv[1], "--without") == 0) {
+    unsetenv("QUILLON_MSAA");
+    setenv("QUILLON_VSYNC", "0", 1);
+    worldview::Scene scene;
+    std::string error;
+    if (!scene.Open(kW, kH, std::atoi(argv[3]), &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    scene.StartPosition();
+    const std::string without = argv[2];
+    std::vector<double> times;
+    for (int i = 0; i < 42; ++i) {
+      const auto t0 = Clock::now();
+      if (without != "shadow") {
+        RenderShadowPass();
+      }
+      Device.SetRenderTarget(0, BackBufferSurface);
+      Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+      Device.BeginScene();
+      if (without != "sky") RenderSky(CameraPosition);
+      if (without != "land") Land().Render();
+      if (without != "aircraft") AP().Render();
+      if (without != "cockpit") Render();
+      Device.EndScene();
+      Device.Present();
+      glFinish();
+      if (i >= 2) times.push_back(Ms(t0, Clock::now()));
+    }
+    std::printf("without %s: median frame %.2f ms\n", without.c_str(), Median(times));
+    scene.Close();
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

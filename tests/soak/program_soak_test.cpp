@@ -148,8 +148,27 @@ long MedianKiB(const std::vector<Player::Sample>& samples, double from, double t
   return v[v.size() / 2];
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SOAK_UNDER_ASAN 1
+#endif
+
 TEST(ProgramSoak, MemoryStaysFlatAndNothingIsPrinted) {
   const double total = SoakSeconds();
+#ifdef SOAK_UNDER_ASAN
+  // AddressSanitizer keeps freed blocks in a quarantine of 256 MiB before reusing them, so the
+  // renderer's steady allocate-and-free of its frame data reads as growth for the whole run. A
+  // quarantine of 2 MiB fills during the warm-up and leaves the program's own memory measured.
+  {
+    const char* have = std::getenv("ASAN_OPTIONS");
+    std::string options = have && *have ? std::string(have) + ":" : std::string();
+    setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=2").c_str(), 1);
+  }
+#endif
   ProgramRun run;
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();

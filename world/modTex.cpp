@@ -2,7 +2,6 @@
 // of them.
 #include "world/modTex.h"
 
-#include <sys/mman.h>
 
 #include <cstdlib>
 #include <memory>
@@ -62,11 +61,10 @@ bool FillHeightsFromLandTexture(const Direct3DTexture9& land, std::vector<float>
   if (desc.Width != LandSide || desc.Height != LandSide || desc.Format != D3DFMT_A32B32G32R32F) return false;
   const Direct3DSurface9 level = land.GetSurfaceLevel(0);
   if (!level) return false;
-  // 64 MiB read once: on huge pages it faults in 2 MiB at a time instead of 4 KiB.
-  void* memory = nullptr;
-  if (posix_memalign(&memory, std::size_t{2} << 20, LandBytes) != 0) return false;
-  madvise(memory, LandBytes, MADV_HUGEPAGE);
-  const std::unique_ptr<float, decltype(&std::free)> texels(static_cast<float*>(memory), &std::free);
+  // 64 MiB read once, on plain pages: where a virtual machine hands freed memory back to its host,
+  // fresh huge pages come back cold and cost several times what 4 KiB pages cost to touch.
+  const std::unique_ptr<float, decltype(&std::free)> texels(static_cast<float*>(std::malloc(LandBytes)), &std::free);
+  if (!texels) return false;
   if (!level.GetData(nullptr, static_cast<std::uint32_t>(LandBytes), texels.get())) return false;
   heights.resize(LandSide * LandSide);
   // Row i of the texture is z = i, texel j of the row is x = j; the height is 50 x alpha.

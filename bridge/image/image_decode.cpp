@@ -2,7 +2,6 @@
 // and Radiance HDR go to our own readers, everything else to stb_image, whose header reader runs
 // first so that the size is refused before any texel memory is taken.
 #include <stb_image.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
@@ -20,16 +19,8 @@ Buffer Buffer::Adopt(void* data, std::size_t size) {
 }
 
 Buffer Buffer::Allocate(std::size_t size) {
-  // Whole textures are tens of megabytes, written once: on huge pages they fault in 2 MiB at a time
-  // instead of 4 KiB, which is most of the cost of touching fresh memory.
-  constexpr std::size_t huge = std::size_t{2} << 20;
-  if (size >= 4 * huge) {
-    void* p = nullptr;
-    if (posix_memalign(&p, huge, size) == 0) {
-      madvise(p, size, MADV_HUGEPAGE);
-      return Adopt(p, size);
-    }
-  }
+  // Plain pages: where a virtual machine hands freed memory back to its host, fresh huge pages
+  // come back cold and cost several times what 4 KiB pages cost to touch.
   return Adopt(std::malloc(size ? size : 1), size);
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -235,12 +236,25 @@ int RunStepsAt(double t, void (*step)()) {
   return n;
 }
 
+// The renderer allocates and frees its frame data by the hundred thousand a second, over several
+// threads; the allocator keeps what was freed, so the resident size would drift up with every
+// busier moment. Every few seconds the free pages go back to the system.
+namespace {
+constexpr double TrimSeconds = 2.0;
+void ReturnFreeMemory() { malloc_trim(0); }
+}  // namespace
+
 void RunSimulation() {
   StartUp();
+  double nextTrim = GetTime() + TrimSeconds;
   while (RunningFlag) {
     RunSteps();
     RenderShadowPass();
     RenderScenePass();
+    if (const double now = GetTime(); now >= nextTrim) {
+      ReturnFreeMemory();
+      nextTrim = now + TrimSeconds;
+    }
   }
   ShutDown();
 }

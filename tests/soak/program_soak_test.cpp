@@ -162,7 +162,7 @@ TEST(ProgramSoak, MemoryStaysFlatAndNothingIsPrinted) {
 #ifdef SOAK_UNDER_ASAN
   // AddressSanitizer keeps freed blocks in a quarantine of 256 MiB before reusing them, so the
   // renderer's steady allocate-and-free of its frame data reads as growth for the whole run. A
-  // quarantine of 2 MiB fills during the warm-up and leaves the program's own memory measured.
+  // quarantine of 2 MiB keeps the program's memory near its real size.
   {
     const char* have = std::getenv("ASAN_OPTIONS");
     std::string options = have && *have ? std::string(have) + ":" : std::string();
@@ -198,7 +198,15 @@ TEST(ProgramSoak, MemoryStaysFlatAndNothingIsPrinted) {
   std::printf("program soak: %.0f s after a %.0f s warm-up, resident %ld KiB then %ld KiB (peak %ld KiB)\n",
               end - warm, warm, first, last, peak);
   ASSERT_GT(first, 0);
+#ifdef SOAK_UNDER_ASAN
+  // The sanitizer's own allocator decides the resident size here (it keeps and returns pages by
+  // its own rules, and the program's trimming of the system allocator does not reach it); the
+  // limit holds for the program as shipped, in the plain build. This build still flies the whole
+  // soak for the sanitizers' reports, the silence on standard error and the clean exit.
+  std::printf("program soak: growth %ld KiB, not held to the limit under AddressSanitizer\n", last - first);
+#else
   EXPECT_LT(last - first, kAllowedGrowthKiB) << "resident memory grew from " << first << " KiB to " << last << " KiB";
+#endif
 
   EXPECT_EQ(player.Quit(), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");

@@ -32,7 +32,7 @@ double SoakSeconds() {
   return 600;
 }
 
-constexpr long kAllowedGrowthKiB = 2048;
+[[maybe_unused]] constexpr long kAllowedGrowthKiB = 2048;
 
 class Player {
  public:
@@ -139,13 +139,11 @@ class Player {
   Clock::time_point nextSample_ = Clock::now();
 };
 
-long MedianKiB(const std::vector<Player::Sample>& samples, double from, double to) {
-  std::vector<long> v;
+long FloorKiB(const std::vector<Player::Sample>& samples, double from, double to) {
+  long floor = 0;
   for (const auto& s : samples)
-    if (s.at >= from && s.at <= to && s.kib > 0) v.push_back(s.kib);
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
+    if (s.at >= from && s.at <= to && s.kib > 0 && (floor == 0 || s.kib < floor)) floor = s.kib;
+  return floor;
 }
 
 #if defined(__has_feature)
@@ -189,10 +187,12 @@ TEST(ProgramSoak, MemoryStaysFlatAndNothingIsPrinted) {
                              << run.Stderr();
   const double end = player.Elapsed();
 
-  // Medians of the first and the last 15 seconds after the warm-up, so that one slow sample
-  // (a panel being drawn) does not count as growth.
-  const long first = MedianKiB(player.samples, warm, warm + 15);
-  const long last = MedianKiB(player.samples, end - 15, end);
+  // The floor of the first and of the last 15 seconds after the warm-up. Over that floor the
+  // resident size rises and falls by several MiB with the renderer's frame data in flight (how
+  // many frames' worth is queued depends on timing; the loop hands freed pages back every two
+  // seconds), which is not growth; a leak raises the floor itself.
+  const long first = FloorKiB(player.samples, warm, warm + 15);
+  const long last = FloorKiB(player.samples, end - 15, end);
   long peak = 0;
   for (const auto& s : player.samples) peak = std::max(peak, s.kib);
   std::printf("program soak: %.0f s after a %.0f s warm-up, resident %ld KiB then %ld KiB (peak %ld KiB)\n",

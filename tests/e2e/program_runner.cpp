@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,13 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+// A test process killed from outside (a time-out) never runs the destructor that ends its
+// children; they end with it instead.
+static void EndWithParent(pid_t parent, int signal) {
+  prctl(PR_SET_PDEATHSIG, signal);
+  if (getppid() != parent) _exit(127);
+}
 
 namespace fs = std::filesystem;
 
@@ -40,8 +48,10 @@ ProgramRun::ProgramRun(int width, int height) {
   // Xvfb picks a free display itself and tells its number once it is ready.
   int ready[2];
   if (pipe(ready) == 0) {
+    const pid_t parent = getpid();
     xvfb_ = fork();
     if (xvfb_ == 0) {
+      EndWithParent(parent, SIGTERM);
       close(ready[0]);
       const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
       const std::string fd = std::to_string(ready[1]);
@@ -87,8 +97,10 @@ ProgramRun::~ProgramRun() {
 void ProgramRun::Start(const std::vector<std::string>& args) {
   args_ = args;
   status_ = -1;
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    EndWithParent(parent, SIGKILL);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("KORVEL_NO_MESSAGE_BOXES", "1", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);

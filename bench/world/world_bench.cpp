@@ -296,6 +296,20 @@ void StartUpToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(StartUpToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The scene at the start position for the profiling modes, with the samples given; false (said
+// on standard error) when it cannot be opened.
+bool OpenProfilingScene(worldview::Scene& scene, const char* samples) {
+  unsetenv("QUILLON_MSAA");
+  setenv("QUILLON_VSYNC", "0", 1);
+  std::string error;
+  if (!scene.Open(kW, kH, std::atoi(samples), &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  scene.StartPosition();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,15 +321,8 @@ int main(int argc, char** argv) {
   }
   // Our frames alone, for a profiler to attach to: --frames N SAMPLES
   if (argc == 4 && std::strcmp(argv[1], "--frames") == 0) {
-    unsetenv("QUILLON_MSAA");
-    setenv("QUILLON_VSYNC", "0", 1);
     worldview::Scene scene;
-    std::string error;
-    if (!scene.Open(kW, kH, std::atoi(argv[3]), &error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 1;
-    }
-    scene.StartPosition();
+    if (!OpenProfilingScene(scene, argv[3])) return 1;
     const int frames = std::atoi(argv[2]);
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
@@ -362,15 +369,8 @@ int main(int argc, char** argv) {
   // What each part adds to a whole frame, for profiling: --without PART SAMPLES draws frames with
   // one part left out (shadow, sky, land, aircraft, cockpit or nothing) and prints the median.
   if (argc == 4 && std::strcmp(argv[1], "--without") == 0) {
-    unsetenv("QUILLON_MSAA");
-    setenv("QUILLON_VSYNC", "0", 1);
     worldview::Scene scene;
-    std::string error;
-    if (!scene.Open(kW, kH, std::atoi(argv[3]), &error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 1;
-    }
-    scene.StartPosition();
+    if (!OpenProfilingScene(scene, argv[3])) return 1;
     const std::string without = argv[2];
     std::vector<double> times;
     for (int i = 0; i < 42; ++i) {

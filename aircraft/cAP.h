@@ -107,3 +107,5 @@ cAP& AP();
 // flow use Graphics::None); AP() then returns it.
 cAP& CreateAP(cAP::Graphics graphics);
 void ReleaseAP();
+// Names the aircraft's image file for decoding in the background before its graphics are made.
+void PrefetchAircraftTexture();

@@ -21,6 +21,9 @@ const char* const PartFiles[8] = {
     "\\data\\Airplane\\el.mesh",   "\\data\\Airplane\\er.mesh",
 };
 
+const TextureFile AircraftImage{"\\data\\Airplane\\ap.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR,
+                                D3DX_FILTER_LINEAR};
+
 void SetMatrix(std::uint32_t reg, const D3DXMATRIX& m) {
   D3DXMATRIX t;
   ql::MatrixTranspose(&t, &m);
@@ -37,6 +40,8 @@ bool CheckAircraftMeshes(std::string* error) {
   return true;
 }
 
+void PrefetchAircraftTexture() { PrefetchTexture(AircraftImage); }
+
 void cAP::CreateGraphics() {
   // The files' -x axis becomes the nose (+z) and their +z the right wing (+x), at 0.3 scale.
   D3DXMATRIX rotation, scaling, load;
@@ -49,8 +54,7 @@ void cAP::CreateGraphics() {
                      &parts->rl,   &parts->rr,    &parts->el, &parts->er};
   for (int i = 0; i < 8; ++i) order[i]->Load(PartFiles[i], load);
 
-  texture = LoadTexture(Device, "\\data\\Airplane\\ap.lemsa", 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                        D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0);
+  texture = LoadTexture(Device, AircraftImage);
 
   const D3DVERTEXELEMENT9 elements[] = {
       VertexElement(0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0),

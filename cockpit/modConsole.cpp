@@ -22,6 +22,11 @@ float BankDial[2] = {0, 0};
 namespace {
 
 Direct3DTexture9 texAp, texMap, texArrow, texConsole, texHc;
+const TextureFile ApImage{"\\data\\ap.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR};
+const TextureFile MapImage{"\\data\\map.lemsa", 512, 512, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, D3DX_FILTER_NONE};
+const TextureFile ArrowImage{"\\data\\arrow.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR};
+const TextureFile ConsoleImage{"\\data\\console.lemsa", 512, 128, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, D3DX_FILTER_NONE};
+const TextureFile HcImage{"\\data\\hc.lemsa", 64, 64, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, D3DX_FILTER_NONE};
 Direct3DTexture9 MessageTexture;
 Direct3DSurface9 MessageSurface;
 float BaseFontSize = 21.0f;
@@ -125,18 +130,17 @@ void LoadConsole() {
                    "lesson texts cannot be shown properly.");
   }
 
-  texAp = LoadTexture(Device, "\\data\\ap.lemsa", 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                      D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0);
-  texMap = LoadTexture(Device, "\\data\\map.lemsa", 512, 512, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                       D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0);
-  texArrow = LoadTexture(Device, "\\data\\arrow.lemsa", 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                         D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0);
+  texAp = LoadTexture(Device, ApImage);
+  texMap = LoadTexture(Device, MapImage);
+  texArrow = LoadTexture(Device, ArrowImage);
   MessageTexture = Device.CreateTexture(512, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   MessageSurface = MessageTexture.GetSurfaceLevel(0);
-  texConsole = LoadTexture(Device, "\\data\\console.lemsa", 512, 128, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                           D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0);
-  texHc = LoadTexture(Device, "\\data\\hc.lemsa", 64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                      D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0);
+  texConsole = LoadTexture(Device, ConsoleImage);
+  texHc = LoadTexture(Device, HcImage);
+}
+
+void PrefetchConsole() {
+  for (const TextureFile* file : {&ApImage, &MapImage, &ArrowImage, &ConsoleImage, &HcImage}) PrefetchTexture(*file);
 }
 
 void ReleaseConsole() {

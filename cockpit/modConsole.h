@@ -14,6 +14,8 @@ extern float PitchDial[2];  // sine, cosine
 extern float BankDial[2];   // sine, cosine
 
 void LoadConsole();
+// Names the console's image files for decoding in the background before LoadConsole needs them.
+void PrefetchConsole();
 void ReleaseConsole();
 void SetInstrumentValues(float forwardSpeed, float thrust, float forwardY, float rightY);
 void Render();  // modConsole's Render: drawn last in every scene pass

@@ -158,6 +158,11 @@ void RenderScenePass() {
 }
 
 void StartUp() {
+  // The images decode in the background while the display, the device and the rest come up.
+  PrefetchTextures();
+  PrefetchConsole();
+  PrefetchAircraftTexture();
+  PrefetchSky();
   SeedRandom(SecondsSinceMidnight());
   direct3d = CreateDirect3D();
   D3DCAPS9 caps{};

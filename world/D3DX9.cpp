@@ -14,3 +14,15 @@ Direct3DTexture9 LoadTexture(const Direct3DDevice9& device, const std::string& p
                                    filter, mipFilter, colorKey, nullptr, nullptr, &texture);
   return Direct3DTexture9(texture);
 }
+
+Direct3DTexture9 LoadTexture(const Direct3DDevice9& device, const TextureFile& file) {
+  return LoadTexture(device, file.path, file.width, file.height, file.mipLevels, 0, file.format, D3DPOOL_MANAGED,
+                     file.filter, file.mipFilter, 0);
+}
+
+void PrefetchTexture(const TextureFile& file) {
+  const std::u16string widePath = ToUtf16(ProgramPath(file.path).string());
+  // A file that cannot be queued is simply decoded when it is loaded.
+  ql::D3DX_PrefetchTextureFromFileEx(widePath.c_str(), file.width, file.height, file.mipLevels, file.format,
+                                     file.filter, file.mipFilter, 0);
+}

@@ -13,6 +13,7 @@ namespace {
 
 const float Alpha = 2.0f * 3.14159265f / 64.0f;  // one step round the ring
 std::unique_ptr<cSky> sky;
+const TextureFile SunImage{"\\data\\sun.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR};
 
 }  // namespace
 
@@ -46,8 +47,7 @@ cSky::cSky() {
   declaration_ = Device.CreateVertexDeclaration(elements);
   vertexShader_ = Device.CreateVertexShader(ProgramPath("\\ShaderCompiler\\Out\\Sky.vsh.shader"));
   pixelShader_ = Device.CreatePixelShader(ProgramPath("\\ShaderCompiler\\Out\\Sky.psh.shader"));
-  texSun_ = LoadTexture(Device, "\\data\\sun.lemsa", 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                        D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0);
+  texSun_ = LoadTexture(Device, SunImage);
 }
 
 cSky::~cSky() {
@@ -94,5 +94,7 @@ cSky& Sky() {
 }
 
 void RenderSky(const D3DXVECTOR3& position) { Sky().Render(position); }
+
+void PrefetchSky() { PrefetchTexture(SunImage); }
 
 void ReleaseSky() { sky.reset(); }

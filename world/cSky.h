@@ -33,3 +33,5 @@ class cSky {
 cSky& Sky();
 void RenderSky(const D3DXVECTOR3& position);
 void ReleaseSky();
+// Names the sun's image file for decoding in the background before the sky is made.
+void PrefetchSky();

@@ -16,25 +16,22 @@ namespace {
 
 struct SharedImage {
   Direct3DTexture9* texture;
-  const char* path;
-  std::uint32_t width, height, mipLevels;
-  std::int32_t format;
-  std::uint32_t filter, mipFilter;
+  TextureFile file;
 };
 
-// Load order and parameters; every row has usage 0, the managed pool and no colour key.
+// Load order and parameters.
 const SharedImage SharedImages[] = {
-    {&texGround, "\\data\\ground.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR},
-    {&texGrass, "\\data\\grass.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR},
-    {&texDetail, "\\data\\detail.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR},
-    {&texSnow, "\\data\\snow.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR},
-    {&texLand, "\\data\\land.lemsa", 2048, 2048, 1, D3DFMT_A32B32G32R32F, D3DX_FILTER_NONE, D3DX_FILTER_NONE},
-    {&texFog, "\\data\\fog.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
-    {&texAirport, "\\data\\airport.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
-    {&texTarm, "\\data\\tarm.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
-    {&texCheck, "\\data\\check.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
-    {&texCheckT, "\\data\\checkT.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
-    {&texCheck2, "\\data\\check2.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR},
+    {&texGround, {"\\data\\ground.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR}},
+    {&texGrass, {"\\data\\grass.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR}},
+    {&texDetail, {"\\data\\detail.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR}},
+    {&texSnow, {"\\data\\snow.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR}},
+    {&texLand, {"\\data\\land.lemsa", 2048, 2048, 1, D3DFMT_A32B32G32R32F, D3DX_FILTER_NONE, D3DX_FILTER_NONE}},
+    {&texFog, {"\\data\\fog.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR}},
+    {&texAirport, {"\\data\\airport.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR}},
+    {&texTarm, {"\\data\\tarm.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR}},
+    {&texCheck, {"\\data\\check.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR}},
+    {&texCheckT, {"\\data\\checkT.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR}},
+    {&texCheck2, {"\\data\\check2.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR}},
 };
 
 constexpr std::size_t LandSide = 2048;
@@ -43,11 +40,17 @@ constexpr std::size_t LandBytes = LandSide * LandSide * 16;  // four floats per 
 }  // namespace
 
 void LoadTextures() {
-  for (const SharedImage& row : SharedImages) {
-    // Assigning releases whatever the reference held before.
-    *row.texture = LoadTexture(Device, row.path, row.width, row.height, row.mipLevels, 0, row.format,
-                               D3DPOOL_MANAGED, row.filter, row.mipFilter, 0);
-  }
+  // Assigning releases whatever the reference held before.
+  for (const SharedImage& row : SharedImages) *row.texture = LoadTexture(Device, row.file);
+}
+
+void PrefetchTextures() {
+  // The land first: it takes longer than all the others together, and they can still be decoded
+  // by the loader itself if no background thread has come to them yet.
+  for (const SharedImage& row : SharedImages)
+    if (row.texture == &texLand) PrefetchTexture(row.file);
+  for (const SharedImage& row : SharedImages)
+    if (row.texture != &texLand) PrefetchTexture(row.file);
 }
 
 void ReleaseTextures() {

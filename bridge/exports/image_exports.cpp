@@ -38,3 +38,19 @@ QUILLON_API HRESULT_ D3DX_GetImageInfoFromFile(const char16_t* path, D3DXIMAGE_I
     return E_FAIL_;
   }
 }
+
+// Not a D3DX function: names a file that D3DX_CreateTextureFromFileEx will soon be asked for with
+// these parameters, so that it is decoded and fitted in the background meanwhile.
+QUILLON_API HRESULT_ D3DX_PrefetchTextureFromFileEx(const char16_t* path, std::uint32_t width,
+                                                    std::uint32_t height, std::uint32_t mipLevels,
+                                                    std::int32_t format, std::uint32_t filter,
+                                                    std::uint32_t mipFilter, std::uint32_t colorKey) noexcept {
+  try {
+    const qi::LoadParams params{width, height, mipLevels, format, filter, mipFilter, colorKey};
+    return qi::PrefetchTextureFromFileEx(path, params);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY_;
+  } catch (...) {
+    return E_FAIL_;
+  }
+}

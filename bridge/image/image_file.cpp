@@ -1,6 +1,8 @@
 // From a wide path to a filled texture: the path as UTF-8, the file read whole, the levels built,
 // and the texture created and filled through the library's own device exports, so this part
 // depends on the device only through its published functions.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -46,11 +48,32 @@ bool Utf16ToUtf8(const char16_t* path, std::size_t maxUnits, std::string& utf8) 
   return true;
 }
 
-HRESULT_ ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+bool ReadFileStamp(const std::string& path, FileStamp& stamp) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  stamp = StampOf(st);
+  return true;
+}
+
+HRESULT_ ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileStamp* stamp) {
   bytes.clear();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return D3DERR_NOTFOUND;
   HRESULT_ hr = D3D_OK;
+  if (stamp) {
+    struct stat st {};
+    *stamp = ::fstat(fileno(f), &st) == 0 ? StampOf(st) : FileStamp{};
+  }
   if (std::fseek(f, 0, SEEK_END) != 0) hr = D3DXERR_INVALIDDATA;
   const long size = hr < 0 ? -1 : std::ftell(f);
   if (size < 0 || static_cast<std::uint64_t>(size) > MaxFileBytes || std::fseek(f, 0, SEEK_SET) != 0) {
@@ -122,18 +145,31 @@ bool WriteLevel(Handle surface, const Picture& picture, std::int32_t format, std
 }  // namespace
 
 HRESULT_ UploadTexture(Handle device, const FittedLevels& levels, std::uint32_t usage, std::int32_t pool,
-                       Handle* out) {
-  if (levels.levels.empty() || levels.bytesPerTexel == 0) return D3DERR_INVALIDCALL;
+                       Handle* out, MadeTexture made) {
+  const TextureShape shape{levels.width, levels.height, static_cast<std::uint32_t>(levels.levels.size()),
+                           levels.format};
+  Handle texture = 0;
+  if (made.texture) {
+    if (made.shape == shape) texture = made.texture;
+    else tex_Release(made.texture);
+  }
+  if (levels.levels.empty() || levels.bytesPerTexel == 0) {
+    if (texture) tex_Release(texture);
+    return D3DERR_INVALIDCALL;
+  }
   // Room for the top level when it is small, else for one band, and always for one row.
   const std::size_t topBytes = levels.levels.front().TexelCount() * levels.bytesPerTexel;
   const std::size_t rowBytes = std::size_t{levels.levels.front().width} * levels.bytesPerTexel;
   Buffer band = Buffer::Allocate(std::max(topBytes <= WholeLevelBytes ? topBytes : BandBytes, rowBytes));
-  if (!band) return E_OUTOFMEMORY_;
-  Handle texture = 0;
-  const HRESULT_ created = dev_CreateTexture(device, levels.width, levels.height,
-                                             static_cast<std::uint32_t>(levels.levels.size()), usage,
-                                             levels.format, pool, &texture);
-  if (created < 0 || !texture) return created < 0 ? created : D3DERR_INVALIDCALL;
+  if (!band) {
+    if (texture) tex_Release(texture);
+    return E_OUTOFMEMORY_;
+  }
+  if (!texture) {
+    const HRESULT_ created =
+        dev_CreateTexture(device, shape.width, shape.height, shape.levels, usage, shape.format, pool, &texture);
+    if (created < 0 || !texture) return created < 0 ? created : D3DERR_INVALIDCALL;
+  }
   for (std::uint32_t i = 0; i < levels.levels.size(); ++i) {
     Handle surface = 0;
     const HRESULT_ got = tex_GetSurfaceLevel(texture, i, &surface);
@@ -153,9 +189,14 @@ HRESULT_ UploadTexture(Handle device, const FittedLevels& levels, std::uint32_t 
 
 namespace {
 
+HRESULT_ Utf8Path(const char16_t* path, std::string& utf8) {
+  if (!Utf16ToUtf8(path, MaxPathUnits, utf8) || utf8.empty()) return D3DERR_INVALIDCALL;
+  return D3D_OK;
+}
+
 HRESULT_ ReadPathFile(const char16_t* path, std::vector<std::uint8_t>& bytes) {
   std::string utf8;
-  if (!Utf16ToUtf8(path, MaxPathUnits, utf8) || utf8.empty()) return D3DERR_INVALIDCALL;
+  if (HRESULT_ hr = Utf8Path(path, utf8); hr < 0) return hr;
   return ReadWholeFile(utf8, bytes);
 }
 
@@ -164,15 +205,33 @@ HRESULT_ ReadPathFile(const char16_t* path, std::vector<std::uint8_t>& bytes) {
 HRESULT_ CreateTextureFromFileEx(Handle device, const char16_t* path, const LoadParams& params,
                                  std::uint32_t usage, std::int32_t pool, D3DXIMAGE_INFO* info, Handle* out) {
   if (!device || !path || !out) return D3DERR_INVALIDCALL;
-  std::vector<std::uint8_t> bytes;
-  if (HRESULT_ hr = ReadPathFile(path, bytes); hr < 0) return hr;
-  DecodedImage image;
-  if (HRESULT_ hr = DecodeImage(bytes, image); hr < 0) return hr;
-  bytes = {};  // the file is no longer needed while the texture is filled
+  std::string utf8;
+  if (HRESULT_ hr = Utf8Path(path, utf8); hr < 0) return hr;
   FittedLevels levels;
-  if (HRESULT_ hr = FitTextureLevels(image, params, levels); hr < 0) return hr;
-  if (HRESULT_ hr = UploadTexture(device, levels, usage, pool, out); hr < 0) return hr;
-  if (info) *info = image.info.image;
+  D3DXIMAGE_INFO fileInfo{};
+  // While a large file is still being decoded in the background, its texture is created: making
+  // the storage of a big texture takes a software renderer about as long as filling it.
+  MadeTexture made;
+  const auto createMeanwhile = [&](const TextureShape& shape) {
+    if (dev_CreateTexture(device, shape.width, shape.height, shape.levels, usage, shape.format, pool,
+                          &made.texture) < 0)
+      made.texture = 0;
+    made.shape = shape;
+  };
+  if (!TakePrefetchedTexture(utf8, params, levels, fileInfo, createMeanwhile)) {
+    if (made.texture) tex_Release(made.texture);
+    made = {};
+    DecodedImage image;
+    {
+      std::vector<std::uint8_t> bytes;  // not kept while the texture is filled
+      if (HRESULT_ hr = ReadWholeFile(utf8, bytes); hr < 0) return hr;
+      if (HRESULT_ hr = DecodeImage(bytes, image); hr < 0) return hr;
+    }
+    if (HRESULT_ hr = FitTextureLevels(image, params, levels); hr < 0) return hr;
+    fileInfo = image.info.image;
+  }
+  if (HRESULT_ hr = UploadTexture(device, levels, usage, pool, out, made); hr < 0) return hr;
+  if (info) *info = fileInfo;
   return D3D_OK;
 }
 
@@ -184,6 +243,13 @@ HRESULT_ GetImageInfoFromFile(const char16_t* path, D3DXIMAGE_INFO* info) {
   if (HRESULT_ hr = ReadImageInfo(bytes, fileInfo); hr < 0) return hr;
   *info = fileInfo.image;
   return D3D_OK;
+}
+
+HRESULT_ PrefetchTextureFromFileEx(const char16_t* path, const LoadParams& params) {
+  if (!path) return D3DERR_INVALIDCALL;
+  std::string utf8;
+  if (HRESULT_ hr = Utf8Path(path, utf8); hr < 0) return hr;
+  return PrefetchTexture(utf8, params);
 }
 
 }  // namespace quillon::image

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -125,6 +126,16 @@ std::uint32_t BytesPerTexel(std::int32_t format);
 // A8R8G8B8, the closest general one).
 std::int32_t WritableFormat(std::int32_t requested, const FileInfo& info);
 
+// The size, level count and format of the texture that the D3DX rules give for a file of the given
+// size and levels: what FitTextureLevels makes, known before the texels are decoded.
+struct TextureShape {
+  std::uint32_t width = 0, height = 0, levels = 0;
+  std::int32_t format = D3DFMT_UNKNOWN;
+  bool operator==(const TextureShape&) const = default;
+};
+HRESULT_ ShapeTexture(std::uint32_t fileWidth, std::uint32_t fileHeight, std::uint32_t fileLevels,
+                      const FileInfo& info, const LoadParams& params, TextureShape& out);
+
 // Applies the D3DX rules to a decoded image: size, mip chain, filters, colour key, format.
 HRESULT_ BuildTextureLevels(DecodedImage& image, const LoadParams& params, TextureLevels& out);
 // The same rules but the conversion into the texture's format. Takes the decoded pictures over.
@@ -144,22 +155,54 @@ HRESULT_ UploadTexture(Handle device, const TextureLevels& levels, std::uint32_t
                        Handle* out);
 // The same from fitted levels: each level converted and written a band of rows at a time (small
 // levels in one block), so no full-size copy in the texture's format is ever made.
+// made, when not 0, is a texture already created for these levels (see TakePrefetchedTexture): it is
+// filled instead of a new one when its shape is theirs, and released otherwise.
+struct MadeTexture {
+  Handle texture = 0;
+  TextureShape shape;
+};
 HRESULT_ UploadTexture(Handle device, const FittedLevels& levels, std::uint32_t usage, std::int32_t pool,
-                       Handle* out);
+                       Handle* out, MadeTexture made = {});
 
 // Paths: the NUL-terminated UTF-16 of the wide D3DX functions, read at most maxUnits units.
 // False when there is no terminator within the bound. Unpaired surrogates become U+FFFD.
 bool Utf16ToUtf8(const char16_t* path, std::size_t maxUnits, std::string& utf8);
 constexpr std::size_t MaxPathUnits = 32768;
 
+// Which file a path named when it was read: a file replaced or rewritten since differs in one of
+// these.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = -1, modifiedSeconds = 0, modifiedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file a path names now; false when it cannot be read.
+bool ReadFileStamp(const std::string& path, FileStamp& stamp);
+
 // The whole file. D3DERR_NOTFOUND when it cannot be opened, D3DXERR_INVALIDDATA when it cannot be
-// read or is larger than MaxFileBytes.
-HRESULT_ ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// read or is larger than MaxFileBytes. stamp, when given, receives the stamp of the file read.
+HRESULT_ ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileStamp* stamp = nullptr);
+
+// Decoding ahead (image_prefetch.cpp): PrefetchTexture queues a file to be read, decoded and fitted
+// with the given parameters on a background thread; TakePrefetchedTexture hands the fitted levels
+// and the file's information over (waiting for them while they are being prepared) when the file
+// was queued with the same parameters, prepared without error and is unchanged since, and
+// otherwise returns false, leaving the work to the caller. When it has to wait and the texture's
+// shape is known from the file's header, it calls whileWaiting with it first, so that the caller
+// can create the texture meanwhile. At most MaxPrefetchedFiles files wait at a time, and prepared
+// pixels beyond MaxPrefetchedBytes are not kept.
+constexpr std::size_t MaxPrefetchedFiles = 64;
+constexpr std::size_t MaxPrefetchedBytes = std::size_t{512} << 20;
+HRESULT_ PrefetchTexture(const std::string& path, const LoadParams& params);
+bool TakePrefetchedTexture(const std::string& path, const LoadParams& params, FittedLevels& levels,
+                           D3DXIMAGE_INFO& info,
+                           const std::function<void(const TextureShape&)>& whileWaiting = nullptr);
 
 // The bodies of the three exports, with every C++ exception caught by the callers.
 HRESULT_ CreateTextureFromFileEx(Handle device, const char16_t* path, const LoadParams& params,
                                  std::uint32_t usage, std::int32_t pool, D3DXIMAGE_INFO* info,
                                  Handle* out);
 HRESULT_ GetImageInfoFromFile(const char16_t* path, D3DXIMAGE_INFO* info);
+HRESULT_ PrefetchTextureFromFileEx(const char16_t* path, const LoadParams& params);
 
 }  // namespace quillon::image

@@ -252,6 +252,23 @@ bool SameLayout(const Picture& picture, std::int32_t format) {
   return picture.isFloat ? format == D3DFMT_A32B32G32R32F : format == D3DFMT_A8B8G8R8;
 }
 
+HRESULT_ ShapeTexture(std::uint32_t fileWidth, std::uint32_t fileHeight, std::uint32_t fileLevels,
+                      const FileInfo& info, const LoadParams& params, TextureShape& out) {
+  const std::uint32_t w = ResolveSide(params.width, fileWidth);
+  const std::uint32_t h = ResolveSide(params.height, fileHeight);
+  if (!SizeAllowed(w, h)) return E_OUTOFMEMORY_;
+  const auto fullChain = static_cast<std::uint32_t>(std::bit_width(std::max(w, h)));
+  std::uint32_t levels;
+  if (params.mipLevels == 0 || params.mipLevels == D3DX_DEFAULT) levels = fullChain;
+  else if (params.mipLevels == D3DX_FROM_FILE) levels = fileLevels;
+  else levels = params.mipLevels;
+  out.width = w;
+  out.height = h;
+  out.levels = std::clamp<std::uint32_t>(levels, 1, fullChain);
+  out.format = WritableFormat(params.format, info);
+  return D3D_OK;
+}
+
 HRESULT_ FitTextureLevels(DecodedImage& image, const LoadParams& params, FittedLevels& out) {
   out = {};
   if (image.levels.empty()) return D3DXERR_INVALIDDATA;
@@ -261,19 +278,15 @@ HRESULT_ FitTextureLevels(DecodedImage& image, const LoadParams& params, FittedL
     return D3DERR_INVALIDCALL;
 
   const Picture& top = image.levels.front();
-  const std::uint32_t w = ResolveSide(params.width, top.width);
-  const std::uint32_t h = ResolveSide(params.height, top.height);
-  if (!SizeAllowed(w, h)) return E_OUTOFMEMORY_;
-  const auto fullChain = static_cast<std::uint32_t>(std::bit_width(std::max(w, h)));
-  std::uint32_t levels;
-  if (params.mipLevels == 0 || params.mipLevels == D3DX_DEFAULT) levels = fullChain;
-  else if (params.mipLevels == D3DX_FROM_FILE) levels = static_cast<std::uint32_t>(image.levels.size());
-  else levels = params.mipLevels;
-  levels = std::clamp<std::uint32_t>(levels, 1, fullChain);
-
+  TextureShape shape;
+  if (HRESULT_ hr = ShapeTexture(top.width, top.height, static_cast<std::uint32_t>(image.levels.size()),
+                                 image.info, params, shape);
+      hr < 0)
+    return hr;
+  const std::uint32_t w = shape.width, h = shape.height, levels = shape.levels;
   out.width = w;
   out.height = h;
-  out.format = WritableFormat(params.format, image.info);
+  out.format = shape.format;
   out.bytesPerTexel = BytesPerTexel(out.format);
   out.levels.reserve(levels);
 

@@ -1,4 +1,4 @@
-// The 215 functions that libQuillon.so exports, as one list.
+// The 216 functions that libQuillon.so exports, as one list.
 //
 // QUILLON_EXPORTS(X) expands X(return type, name, (parameters), (argument names)) once per export.
 // Quillon declares and defines them with C linkage; Korvel turns the same list into functions that
@@ -230,7 +230,8 @@
 #define QUILLON_IMAGE_EXPORTS(X) \
   X(HRESULT_, D3DX_CreateTextureFromFile, (Handle dev, const char16_t* path, Handle* out), (dev, path, out)) \
   X(HRESULT_, D3DX_CreateTextureFromFileEx, (Handle dev, const char16_t* path, std::uint32_t width, std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage, std::int32_t format, std::int32_t pool, std::uint32_t filter, std::uint32_t mipFilter, std::uint32_t colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY_* palette, Handle* out), (dev, path, width, height, mipLevels, usage, format, pool, filter, mipFilter, colorKey, info, palette, out)) \
-  X(HRESULT_, D3DX_GetImageInfoFromFile, (const char16_t* path, D3DXIMAGE_INFO* info), (path, info))
+  X(HRESULT_, D3DX_GetImageInfoFromFile, (const char16_t* path, D3DXIMAGE_INFO* info), (path, info)) \
+  X(HRESULT_, D3DX_PrefetchTextureFromFileEx, (const char16_t* path, std::uint32_t width, std::uint32_t height, std::uint32_t mipLevels, std::int32_t format, std::uint32_t filter, std::uint32_t mipFilter, std::uint32_t colorKey), (path, width, height, mipLevels, format, filter, mipFilter, colorKey))
 
 #define QUILLON_EXPORTS(X) \
   QUILLON_MATH_EXPORTS(X) \

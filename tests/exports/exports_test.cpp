@@ -36,7 +36,7 @@ std::set<std::string> Exported() {
   return names;
 }
 
-TEST(Exports, ListHolds215Names) { EXPECT_EQ(Listed().size(), 215u); }
+TEST(Exports, ListHolds216Names) { EXPECT_EQ(Listed().size(), 216u); }
 
 TEST(Exports, LibraryExportsExactlyTheList) {
   const std::set<std::string> listed = Listed();

@@ -35,7 +35,8 @@ const SharedImage SharedImages[] = {
 };
 
 constexpr std::size_t LandSide = 2048;
-constexpr std::size_t LandBytes = LandSide * LandSide * 16;  // four floats per texel
+constexpr std::size_t BandRows = 32;
+constexpr std::size_t BandBytes = BandRows * LandSide * 16;  // four floats per texel
 
 }  // namespace
 
@@ -59,19 +60,24 @@ void ReleaseTextures() {
 
 bool FillHeightsFromLandTexture(const Direct3DTexture9& land, std::vector<float>& heights) {
   if (!land) return false;
-  // The read is one block of the whole level, so the level must be exactly what it is meant to be.
+  // The reads are bands of whole rows, so the level must be exactly what it is meant to be.
   const D3DSURFACE_DESC desc = land.GetLevelDesc(0);
   if (desc.Width != LandSide || desc.Height != LandSide || desc.Format != D3DFMT_A32B32G32R32F) return false;
   const Direct3DSurface9 level = land.GetSurfaceLevel(0);
   if (!level) return false;
-  // 64 MiB read once, on plain pages: where a virtual machine hands freed memory back to its host,
-  // fresh huge pages come back cold and cost several times what 4 KiB pages cost to touch.
-  const std::unique_ptr<float, decltype(&std::free)> texels(static_cast<float*>(std::malloc(LandBytes)), &std::free);
-  if (!texels) return false;
-  if (!level.GetData(nullptr, static_cast<std::uint32_t>(LandBytes), texels.get())) return false;
+  // Read a band of rows at a time into one small buffer that stays in the cache: the whole level
+  // at once would be 64 MiB of fresh memory, which costs more to touch than to fill.
+  const std::unique_ptr<float, decltype(&std::free)> band(static_cast<float*>(std::malloc(BandBytes)), &std::free);
+  if (!band) return false;
   heights.resize(LandSide * LandSide);
-  // Row i of the texture is z = i, texel j of the row is x = j; the height is 50 x alpha.
-  const float* alpha = texels.get() + 3;
-  for (std::size_t i = 0; i < LandSide * LandSide; ++i) heights[i] = 50.0f * alpha[i * 4];
+  // Row z of the texture is z, texel x of the row is x; the height is 50 x alpha.
+  for (std::size_t top = 0; top < LandSide; top += BandRows) {
+    const RECT_ rows{0, static_cast<std::int32_t>(top), static_cast<std::int32_t>(LandSide),
+                     static_cast<std::int32_t>(top + BandRows)};
+    if (!level.GetData(&rows, static_cast<std::uint32_t>(BandBytes), band.get())) return false;
+    const float* alpha = band.get() + 3;
+    float* out = heights.data() + top * LandSide;
+    for (std::size_t i = 0; i < BandRows * LandSide; ++i) out[i] = 50.0f * alpha[i * 4];
+  }
   return true;
 }

@@ -14,7 +14,7 @@ void LoadTextures();
 void PrefetchTextures();
 
 // Heights from the land texture: 2048 x 2048 values of 50 x alpha, row by row from the top, read
-// through GetSurfaceLevel(0) and one GetData of the whole level. False when the texture is empty or
+// through GetSurfaceLevel(0) and GetData of bands of whole rows. False when the texture is empty or
 // cannot be read.
 bool FillHeightsFromLandTexture(const Direct3DTexture9& land, std::vector<float>& heights);
 void ReleaseTextures();

@@ -251,6 +251,9 @@ class Texture final : public Resource {
   void SendRows(std::uint32_t level, const RECT_& rect, const std::uint8_t* rows, std::uint32_t rowTexels);
   void SendWhole(std::uint32_t level, const std::uint8_t* bytes);
   void ReadWhole(std::uint32_t level, std::uint8_t* bytes);
+  // Rows of a rectangle straight from OpenGL, packed; false where OpenGL cannot read a part of a
+  // level (before 4.5 without GL_ARB_get_texture_sub_image).
+  bool ReadRect(std::uint32_t level, const RECT_& rect, std::size_t byteCount, std::uint8_t* rows);
   void AfterWrite(std::uint32_t level);
 
   const FormatInfo* format_;

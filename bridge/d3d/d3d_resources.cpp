@@ -405,6 +405,17 @@ void Texture::ReadWhole(std::uint32_t level, std::uint8_t* bytes) {
   glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), format_->format, format_->type, bytes);
 }
 
+bool Texture::ReadRect(std::uint32_t level, const RECT_& r, std::size_t byteCount, std::uint8_t* rows) {
+  static const bool has = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_get_texture_sub_image");
+  if (!has || !name_ || format_->compressed) return false;
+  device_->MakeCurrent();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glGetTextureSubImage(name_, static_cast<GLint>(level), r.left, r.top, 0, r.right - r.left, r.bottom - r.top, 1,
+                       format_->format, format_->type, static_cast<GLsizei>(byteCount), rows);
+  return true;
+}
+
 void Texture::SendFromMemory(std::uint32_t level, const RECT_& r) {
   Level& l = store_[level];
   if (!name_ || !l.memory) return;
@@ -529,6 +540,13 @@ std::int32_t Texture::CopyData(std::uint32_t level, const RECT_* rect, std::uint
       if (held > 0) ReadWhole(level, out);
       if (held < size) std::memset(out + held, 0, size - held);
       return 1;
+    }
+    // A rectangle of a level that OpenGL holds whole is read from there, so that reading a large
+    // level a band at a time never makes a copy of all of it.
+    if (rect && out && !l.memory && l.glRows == h) {
+      const std::size_t rectBytes = static_cast<std::size_t>(r.right - r.left) * format_->bytesPerPixel *
+                                    static_cast<std::size_t>(r.bottom - r.top);
+      if (ReadRect(level, r, rectBytes, out)) return 1;
     }
     if (rect && in && !l.memory) {
       // Whole rows just below those written so far extend them; anything else needs the zeros

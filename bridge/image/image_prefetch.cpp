@@ -5,6 +5,8 @@
 // parameters while the file is still the one that was read (same device, inode, size and
 // modification time). A file that failed, changed, or was not reached yet is loaded as if nothing
 // had been named, so the results never depend on what was prefetched: only the time does.
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
@@ -109,9 +111,14 @@ class Prefetcher {
  private:
   void StartThreads() {
     if (!threads_.empty()) return;
-    // One core stays with the caller, which goes on with its own start-up meanwhile.
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+    // One core stays with the caller, which goes on with its own start-up meanwhile. The cores are
+    // those this process may run on, which a container or taskset can make fewer than the machine's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    const unsigned n = static_cast<unsigned>(std::clamp(cores - 1, 1, 4));
     for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Work(); });
   }
 

@@ -142,7 +142,10 @@ bool ProgramRun::WaitForWindow(double seconds) {
       Start(args_);
       continue;
     }
-    std::string w = Run("timeout 10 xdotool search --pid " + std::to_string(pid_) + " 2>/dev/null | head -1");
+    // Visible windows only: the bridge's hidden probe window, which lives for a moment during
+    // start-up, is the program's too, and is gone by the time a test would use it.
+    std::string w =
+        Run("timeout 10 xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null | head -1");
     while (!w.empty() && (w.back() == '\n' || w.back() == ' ')) w.pop_back();
     if (!w.empty()) {
       window_ = w;

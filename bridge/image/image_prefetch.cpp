@@ -79,7 +79,8 @@ class Prefetcher {
     if (it == jobs_.end()) return false;
     const std::shared_ptr<Job> job = *it;
     jobs_.erase(it);
-    // Not begun: the caller decodes it now rather than wait behind other files.
+    // Not begun: the caller decodes it now rather than wait behind other files. Prepared for other
+    // parameters: of no use to this load.
     if (job->state == Job::State::Queued || !SameParams(job->params, params)) {
       if (job->state == Job::State::Done) {
         heldBytes_ -= job->bytes;

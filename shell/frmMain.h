@@ -3,6 +3,11 @@
 
 struct SDL_Window;
 
+// Starts the display side of SDL if it is not running yet; false when there is no display. It
+// must run before any other thread of the program exists: SDL's start may fork a helper (the
+// D-Bus launcher), and a child forked while another thread holds an allocator's lock can hang.
+bool StartVideo();
+
 // Creates and shows the window; sets HalfWidth, HalfHeight and AspectRatio from its client size.
 // Returns false when no window can be made.
 bool ShowMainWindow();

@@ -158,7 +158,10 @@ void RenderScenePass() {
 }
 
 void StartUp() {
-  // The images decode in the background while the display, the device and the rest come up.
+  // The images decode in the background while the driver, the device and the rest come up; the
+  // display side of SDL starts before those threads do (see StartVideo). Without a display the
+  // device creation below fails and says so, as it would without this.
+  StartVideo();
   PrefetchTextures();
   PrefetchConsole();
   PrefetchAircraftTexture();

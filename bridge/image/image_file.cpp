@@ -144,6 +144,16 @@ bool WriteLevel(Handle surface, const Picture& picture, std::int32_t format, std
 
 }  // namespace
 
+HRESULT_ CreateShapedTexture(Handle device, const TextureShape& shape, std::uint32_t usage, std::int32_t pool,
+                             Handle* out) {
+  Handle texture = 0;
+  const HRESULT_ created =
+      dev_CreateTexture(device, shape.width, shape.height, shape.levels, usage, shape.format, pool, &texture);
+  if (created < 0 || !texture) return created < 0 ? created : D3DERR_INVALIDCALL;
+  *out = texture;
+  return D3D_OK;
+}
+
 HRESULT_ UploadTexture(Handle device, const FittedLevels& levels, std::uint32_t usage, std::int32_t pool,
                        Handle* out, MadeTexture made) {
   const TextureShape shape{levels.width, levels.height, static_cast<std::uint32_t>(levels.levels.size()),
@@ -166,9 +176,7 @@ HRESULT_ UploadTexture(Handle device, const FittedLevels& levels, std::uint32_t 
     return E_OUTOFMEMORY_;
   }
   if (!texture) {
-    const HRESULT_ created =
-        dev_CreateTexture(device, shape.width, shape.height, shape.levels, usage, shape.format, pool, &texture);
-    if (created < 0 || !texture) return created < 0 ? created : D3DERR_INVALIDCALL;
+    if (HRESULT_ hr = CreateShapedTexture(device, shape, usage, pool, &texture); hr < 0) return hr;
   }
   for (std::uint32_t i = 0; i < levels.levels.size(); ++i) {
     Handle surface = 0;
@@ -213,10 +221,7 @@ HRESULT_ CreateTextureFromFileEx(Handle device, const char16_t* path, const Load
   // the storage of a big texture takes a software renderer about as long as filling it.
   MadeTexture made;
   const auto createMeanwhile = [&](const TextureShape& shape) {
-    if (dev_CreateTexture(device, shape.width, shape.height, shape.levels, usage, shape.format, pool,
-                          &made.texture) < 0)
-      made.texture = 0;
-    made.shape = shape;
+    if (CreateShapedTexture(device, shape, usage, pool, &made.texture) >= 0) made.shape = shape;
   };
   if (!TakePrefetchedTexture(utf8, params, levels, fileInfo, createMeanwhile)) {
     if (made.texture) tex_Release(made.texture);

@@ -155,6 +155,9 @@ HRESULT_ UploadTexture(Handle device, const TextureLevels& levels, std::uint32_t
                        Handle* out);
 // The same from fitted levels: each level converted and written a band of rows at a time (small
 // levels in one block), so no full-size copy in the texture's format is ever made.
+// A texture of the shape (dev_CreateTexture); *out is written only on success.
+HRESULT_ CreateShapedTexture(Handle device, const TextureShape& shape, std::uint32_t usage, std::int32_t pool,
+                             Handle* out);
 // made, when not 0, is a texture already created for these levels (see TakePrefetchedTexture): it is
 // filled instead of a new one when its shape is theirs, and released otherwise.
 struct MadeTexture {

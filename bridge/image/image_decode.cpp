@@ -80,6 +80,8 @@ bool JpegHuffmanTablesFit(std::span<const std::uint8_t> f) {
   while (pos < n && f[pos] == 0xFF) ++pos;
   if (pos >= n || f[pos] != 0xD8) return true;
   ++pos;
+  bool progressive = false;
+  bool defined[2][4] = {};  // DC and AC tables 0-3 defined so far
   while (pos + 1 < n) {
     if (f[pos] != 0xFF) {
       ++pos;  // entropy-coded data of a scan
@@ -96,6 +98,7 @@ bool JpegHuffmanTablesFit(std::span<const std::uint8_t> f) {
     const std::size_t length = (std::size_t(f[pos]) << 8) | f[pos + 1];
     if (length < 2) return false;
     const std::size_t end = pos + length;
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) progressive = marker == 0xC2;
     if (marker == 0xC4) {
       std::size_t t = pos + 2;
       while (t < end && t < n) {
@@ -103,7 +106,23 @@ bool JpegHuffmanTablesFit(std::span<const std::uint8_t> f) {
         std::size_t codes = 0;
         for (int i = 1; i <= 16; ++i) codes += f[t + i];
         if (codes > 256) return false;
+        if ((f[t] >> 4) <= 1 && (f[t] & 15) <= 3) defined[f[t] >> 4][f[t] & 15] = true;
         t += 17 + codes;
+      }
+    }
+    if (marker == 0xDA && pos + 3 <= n) {
+      // A scan decodes with the tables its components name (the DC ones in a progressive scan of
+      // the first coefficient, the AC ones in the others), and stb decodes with a table never
+      // defined as it finds its memory, reading past the table's symbols.
+      const std::size_t components = f[pos + 2];
+      const std::size_t spectralStart = pos + 3 + 2 * components;
+      if (spectralStart >= n) break;
+      const bool dcScan = !progressive || f[spectralStart] == 0;
+      const bool acScan = !progressive || f[spectralStart] != 0;
+      for (std::size_t c = 0; c < components; ++c) {
+        const std::uint8_t tables = f[pos + 4 + 2 * c];
+        if (dcScan && (tables >> 4) <= 3 && !defined[0][tables >> 4]) return false;
+        if (acScan && (tables & 15) <= 3 && !defined[1][tables & 15]) return false;
       }
     }
     pos = end;

@@ -1,5 +1,7 @@
 #include "world/cAirPort.h"
 
+#include <algorithm>
+
 #include "shell/frame_state.h"
 #include "shell/paths.h"
 
@@ -33,6 +35,11 @@ std::vector<std::uint16_t> cAirPort::StripIndices() {
 }
 
 void cAirPort::Upload(const std::vector<RunwayVertex>& vertices) {
+  low_ = high_ = MakeVec3(vertices[0].x, vertices[0].y, vertices[0].z);
+  for (const RunwayVertex& v : vertices) {
+    low_ = MakeVec3(std::min(low_.x, v.x), std::min(low_.y, v.y), std::min(low_.z, v.z));
+    high_ = MakeVec3(std::max(high_.x, v.x), std::max(high_.y, v.y), std::max(high_.z, v.z));
+  }
   stride_ = 20;
   vertexCount_ = 66;
   triangleCount_ = 64;

@@ -19,6 +19,10 @@ class cAirPort {
   void Render();
   ~cAirPort();
 
+  // The strip's world-space bounds, as built.
+  const D3DXVECTOR3& BoundsLow() const { return low_; }
+  const D3DXVECTOR3& BoundsHigh() const { return high_; }
+
   // The geometry as built, kept for tests (the program's scratch copies are dropped after upload).
   static std::vector<RunwayVertex> StripAlongZ(float height, std::int32_t x, std::int32_t z);
   static std::vector<RunwayVertex> StripAlongX(float height, std::int32_t x, std::int32_t z);
@@ -27,6 +31,7 @@ class cAirPort {
  private:
   void Upload(const std::vector<RunwayVertex>& vertices);
 
+  D3DXVECTOR3 low_{}, high_{};
   std::int32_t stride_ = 20, vertexCount_ = 66, indexCount_ = 192, triangleCount_ = 64;
   Direct3DVertexBuffer9 vertexBuffer_;
   Direct3DIndexBuffer9 indexBuffer_;

@@ -52,5 +52,13 @@ void ReleaseLand();
 
 // The drawing side's own objects, released with the landscape (before the device).
 void ReleaseTerrainDrawing();
+// Whether the runway and terrain passes leave out what lies wholly outside the view (on by
+// default; the picture is the same either way).
+void SetTerrainCulling(bool on);
+// What the last terrain pass drew: its index ranges and their indices in all.
+struct TerrainDrawCount {
+  std::uint32_t ranges = 0, indices = 0;
+};
+TerrainDrawCount LastTerrainDraw();
 // The whole-unit offset that puts the terrain disc's centre under the camera.
 D3DXVECTOR4 TerrainGridOffset(const D3DXVECTOR3& camera);

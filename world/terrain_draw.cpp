@@ -10,8 +10,17 @@
 #include "world/cLandScape.h"
 #include "world/modTex.h"
 #include "world/terrain_mesh.h"
+#include "world/terrain_parts.h"
 
 namespace {
+
+// Cells in a part of the disc: measured on llvmpipe, long enough that a view draws a few hundred
+// ranges, short enough that a ring's side is left out in pieces.
+constexpr int CellsPerPart = 64;
+// Widens every box tested against the view: the vertex program's rounding is far below a unit.
+constexpr float CullMargin = 1.0f;
+bool cullingOn = true;
+TerrainDrawCount lastDraw;
 
 // Members are destroyed in reverse order: the airports first, then the index buffer, the vertex
 // buffer, the pixel shader, the vertex shader and the declaration.
@@ -22,6 +31,8 @@ struct TerrainDrawing {
   Direct3DPixelShader9 pixelShader;
   Direct3DVertexBuffer9 vertexBuffer;
   Direct3DIndexBuffer9 indexBuffer;
+  std::vector<TerrainPart> parts;
+  std::vector<IndexRange> ranges;  // this frame's, kept to spare an allocation a frame
   cAirPort AirPort2;
   cAirPort AirPort1;
 };
@@ -47,8 +58,9 @@ D3DXMATRIX ShadowMatrix(const D3DXVECTOR4& o, const D3DXVECTOR3& p) {
   return m;
 }
 
-// The constants both passes share, for the grid offset o and the projection proj.
-void SetPassConstants(const D3DXVECTOR4& o, const D3DXMATRIX& proj) {
+// The constants both passes share, for the grid offset o and the projection proj. Gives the
+// grid-local to clip matrix.
+D3DXMATRIX SetPassConstants(const D3DXVECTOR4& o, const D3DXMATRIX& proj) {
   D3DXVECTOR3 p;
   AP().GetPosition(&p);
   SetMatrix(6, ShadowMatrix(o, p));
@@ -61,6 +73,18 @@ void SetPassConstants(const D3DXVECTOR4& o, const D3DXMATRIX& proj) {
   const D3DXVECTOR3& e = CameraPosition;
   const D3DXVECTOR4 c5 = MakeVec4(e.x - o.x, e.y, e.z - o.z, 0.02f * e.y);
   Device.SetVertexShaderConstantF(5, &c5.x, 1);
+  return m;
+}
+
+// A runway is drawn unless it lies wholly outside the view.
+void RenderRunway(cAirPort& runway, const ViewVolume& view) {
+  if (cullingOn) {
+    const D3DXVECTOR3 lo = runway.BoundsLow(), hi = runway.BoundsHigh();
+    const D3DXVECTOR3 a = MakeVec3(lo.x - CullMargin, lo.y - CullMargin, lo.z - CullMargin);
+    const D3DXVECTOR3 b = MakeVec3(hi.x + CullMargin, hi.y + CullMargin, hi.z + CullMargin);
+    if (!view.MayShow(a, b)) return;
+  }
+  runway.Render();
 }
 
 }  // namespace
@@ -83,6 +107,7 @@ void cLandScape::BuildTerrainMeshAndAirports() {
     d.vertexBuffer.SetData(0, mesh.vertexCount * 8, mesh.vertices.data(), 0);
     d.indexBuffer = Device.CreateIndexBuffer(mesh.indexCount * 4, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED);
     d.indexBuffer.SetData(0, mesh.indexCount * 4, mesh.indices.data(), 0);
+    d.parts = SplitTerrainMesh(mesh, CellsPerPart);
   }
   const D3DVERTEXELEMENT9 elements[] = {
       VertexElement(0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0),
@@ -97,6 +122,10 @@ void cLandScape::BuildTerrainMeshAndAirports() {
 
 void ReleaseTerrainDrawing() { drawing.reset(); }
 
+void SetTerrainCulling(bool on) { cullingOn = on; }
+
+TerrainDrawCount LastTerrainDraw() { return lastDraw; }
+
 void cLandScape::Render() {
   if (!drawing) return;
   TerrainDrawing& d = *drawing;
@@ -108,18 +137,18 @@ void cLandScape::Render() {
   const D3DXVECTOR4 zero = MakeVec4(0, 0, 0, 1);
   D3DXMATRIX runwayProjection;
   ql::MatrixPerspectiveFovLH(&runwayProjection, 1.4137167f, AspectRatio, 0.0102f, 260.0f);
-  SetPassConstants(zero, runwayProjection);
+  const ViewVolume runwayView(SetPassConstants(zero, runwayProjection));
   Device.SetTexture(0, texFog);
   Device.SetTexture(1, texTarm);
   Device.SetTexture(4, texAirport);
   Device.SetTexture(5, ShadowTexture);
   Device.SetTexture(D3DVERTEXTEXTURESAMPLER0, texLand);
-  d.AirPort1.Render();
-  d.AirPort2.Render();
+  RenderRunway(d.AirPort1, runwayView);
+  RenderRunway(d.AirPort2, runwayView);
 
   // Terrain: the disc moved by whole units under the camera.
   const D3DXVECTOR4 o = TerrainGridOffset(CameraPosition);
-  SetPassConstants(o, ProjectionMatrix);
+  const D3DXMATRIX toClip = SetPassConstants(o, ProjectionMatrix);
   Device.SetTexture(1, texGround);
   Device.SetTexture(2, texGrass);
   Device.SetTexture(3, texDetail);
@@ -129,5 +158,17 @@ void cLandScape::Render() {
   Device.SetPixelShader(d.pixelShader);
   Device.SetStreamSource(0, d.vertexBuffer, 0, d.stride);
   Device.SetIndices(d.indexBuffer);
-  Device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, d.vertexCount, 0, d.triangleCount);
+  if (!cullingOn) {
+    Device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, d.vertexCount, 0, d.triangleCount);
+    lastDraw = {1, static_cast<std::uint32_t>(d.indexCount)};
+    return;
+  }
+  // Only the parts the view may show, in the disc's order: the ground is no lower than 0 and no
+  // higher than MaxHeight.
+  VisibleRanges(d.parts, ViewVolume(toClip), 0.0f, MaxHeight, CullMargin, &d.ranges);
+  lastDraw = {static_cast<std::uint32_t>(d.ranges.size()), 0};
+  for (const IndexRange& r : d.ranges) {
+    Device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, d.vertexCount, r.firstIndex, r.indexCount / 3);
+    lastDraw.indices += r.indexCount;
+  }
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+// The process's processor time in ms, the renderer's threads included: on a shared machine the
+// work a frame costs, where its wall time also counts the waiting for cores.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -202,25 +215,85 @@ void WorldFrame(benchmark::State& state) {
     scene.DrawFrame();
     plain.Frame();
   }
-  std::vector<double> ours, reference;
+  // Each round draws our frame, our frame with the whole disc (as before the terrain was drawn by
+  // parts) and the plain program's, one after the other, so that all three see the same load.
+  std::vector<double> ours, whole, reference, oursCpu, wholeCpu, referenceCpu;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const double c0 = CpuMs();
     scene.DrawFrame();
     const auto t1 = Clock::now();
-    plain.Frame();
+    const double c1 = CpuMs();
+    SetTerrainCulling(false);
+    scene.DrawFrame();
+    SetTerrainCulling(true);
     const auto t2 = Clock::now();
+    const double c2 = CpuMs();
+    plain.Frame();
+    const auto t3 = Clock::now();
+    const double c3 = CpuMs();
     ours.push_back(Ms(t0, t1));
-    reference.push_back(Ms(t1, t2));
+    whole.push_back(Ms(t1, t2));
+    reference.push_back(Ms(t2, t3));
+    oursCpu.push_back(c1 - c0);
+    wholeCpu.push_back(c2 - c1);
+    referenceCpu.push_back(c3 - c2);
     state.SetIterationTime(Ms(t0, t1) / 1000.0);
   }
-  const double a = Median(ours), b = Median(reference);
+  const double a = Median(ours), w = Median(whole), b = Median(reference);
   state.counters["frame_ms"] = a;
+  state.counters["whole_disc_ms"] = w;
   state.counters["plain_gl_ms"] = b;
   state.counters["ratio"] = b > 0 ? a / b : 0;
+  state.counters["whole_ratio"] = b > 0 ? w / b : 0;
+  state.counters["cpu_ms"] = Median(oursCpu);
+  state.counters["whole_cpu_ms"] = Median(wholeCpu);
+  state.counters["plain_cpu_ms"] = Median(referenceCpu);
   plain.Close();
   scene.Close();
 }
-BENCHMARK(WorldFrame)->Arg(0)->Arg(4)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorldFrame)->Arg(0)->Arg(4)->UseManualTime()->Iterations(16)->Unit(benchmark::kMillisecond);
+
+// Frames per second in free flight as a player sees them (multisampling off, as the program turns
+// it off by itself on a software renderer): the aircraft flying a circuit over the land at 40 to
+// 60 units, turning, climbing and descending, each frame the program's two passes and the present.
+void FreeFlight(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  unsetenv("QUILLON_MSAA");
+  setenv("QUILLON_VSYNC", "0", 1);
+  worldview::Scene scene;
+  std::string error;
+  if (!scene.Open(w, h, 0, &error)) {
+    state.SkipWithError(error.c_str());
+    scene.Close();
+    return;
+  }
+  constexpr int kFrames = 120;
+  auto place = [&scene](int i) {
+    const float t = static_cast<float>(i) * 0.02f;
+    const D3DXVECTOR3 p = MakeVec3(380 + 600 * std::sin(t), 50 + 10 * std::sin(3 * t), 1000 - 600 * std::cos(t));
+    const D3DXVECTOR3 dir = MakeVec3(std::cos(t), 0, std::sin(t));
+    scene.FlyAt(p, dir, 0.1f * std::cos(3 * t));
+  };
+  place(0);
+  scene.DrawFrame();
+  scene.DrawFrame();
+  std::vector<double> fps;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+      place(i);
+      scene.DrawFrame();
+    }
+    const double ms = Ms(t0, Clock::now());
+    fps.push_back(kFrames * 1000.0 / ms);
+    state.SetIterationTime(ms / 1000.0 / kFrames);
+  }
+  state.counters["fps"] = Median(fps);
+  state.counters["frame_ms"] = 1000.0 / Median(fps);
+  scene.Close();
+}
+BENCHMARK(FreeFlight)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 double Seconds() {
   timespec t{};
@@ -307,6 +380,8 @@ bool OpenProfilingScene(worldview::Scene& scene, const char* samples) {
     return false;
   }
   scene.StartPosition();
+  // KORVEL_BENCH_CULL=0 draws the whole disc, as the terrain was drawn before it was cut into parts.
+  if (const char* cull = std::getenv("KORVEL_BENCH_CULL")) SetTerrainCulling(std::atoi(cull) != 0);
   return true;
 }
 
@@ -324,13 +399,19 @@ int main(int argc, char** argv) {
     worldview::Scene scene;
     if (!OpenProfilingScene(scene, argv[3])) return 1;
     const int frames = std::atoi(argv[2]);
-    std::vector<double> times;
+    std::vector<double> times, cpu, mainCpu;
     for (int i = 0; i < frames; ++i) {
       const auto t0 = Clock::now();
+      const double c0 = CpuMs(), m0 = ThreadCpuMs();
       scene.DrawFrame();
       times.push_back(Ms(t0, Clock::now()));
+      cpu.push_back(CpuMs() - c0);
+      mainCpu.push_back(ThreadCpuMs() - m0);
     }
-    std::printf("median frame %.2f ms over %d frames\n", Median(times), frames);
+    std::printf("median frame %.2f ms (processor %.1f ms, this thread %.1f ms) over %d frames; terrain: %u ranges, "
+                "%u indices\n",
+                Median(times), Median(cpu), Median(mainCpu), frames, LastTerrainDraw().ranges,
+                LastTerrainDraw().indices);
     // The same frame in steps, each finished before the next starts.
     std::vector<double> step[6];
     for (int i = 0; i < frames; ++i) {
@@ -372,9 +453,10 @@ int main(int argc, char** argv) {
     worldview::Scene scene;
     if (!OpenProfilingScene(scene, argv[3])) return 1;
     const std::string without = argv[2];
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int i = 0; i < 42; ++i) {
       const auto t0 = Clock::now();
+      const double c0 = CpuMs();
       if (without != "shadow") {
         RenderShadowPass();
       }
@@ -389,8 +471,10 @@ int main(int argc, char** argv) {
       Device.Present();
       glFinish();
       if (i >= 2) times.push_back(Ms(t0, Clock::now()));
+      if (i >= 2) cpu.push_back(CpuMs() - c0);
     }
-    std::printf("without %s: median frame %.2f ms\n", without.c_str(), Median(times));
+    std::printf("without %s: median frame %.2f ms, processor %.1f ms\n", without.c_str(), Median(times),
+                Median(cpu));
     scene.Close();
     return 0;
   }

@@ -1901,6 +1901,13 @@ HRESULT_ Device::DrawIndexedPrimitive(std::int32_t type, std::int32_t baseVertex
   }
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(n), indexType,
                            BufferOffset(static_cast<std::uintptr_t>(startIndex) * size), baseVertex);
+  if (splitLargeDraws_ && mode == GL_TRIANGLES) {
+    unflushedIndices_ += n;
+    if (unflushedIndices_ >= kLargeDrawIndices) {
+      glFlush();
+      unflushedIndices_ = 0;
+    }
+  }
   return D3D_OK;
 }
 

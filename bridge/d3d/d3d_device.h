@@ -179,6 +179,8 @@ class Device final : public Object {
   bool splitLargeDraws_ = false;
   static constexpr std::uint32_t kLargeDrawIndices = 3 * 40000;
   static constexpr std::uint32_t kDrawChunkIndices = 3 * 80000;
+  // Indices of smaller lists drawn since the last flush: a run of them is flushed as a large one is.
+  std::uint32_t unflushedIndices_ = 0;
   std::uint32_t samples_ = 0;
   int swapInterval_ = 1;
   bool inScene_ = false;

@@ -140,14 +140,19 @@ void Scene::LookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
   ql::MatrixLookAtLH(&ViewMatrix, &CameraPosition, &at, &CameraUp);
 }
 
-void Scene::FlyAt(const D3DXVECTOR3& p, const D3DXVECTOR3& dir, float pitch) {
+void Scene::FlyAt(const D3DXVECTOR3& p, const D3DXVECTOR3& dir, float pitch, float bank) {
   cAP& ap = AP();
   D3DXVECTOR3 f;
   ql::Vec3Normalize(&f, &dir);
   const float c = std::cos(pitch), s = std::sin(pitch);
   ap.position = p;
   ap.forward = MakeVec3(f.x * c, s, f.z * c);
-  ap.up = MakeVec3(-f.x * s, c, -f.z * s);
+  const D3DXVECTOR3 up = MakeVec3(-f.x * s, c, -f.z * s);
+  D3DXVECTOR3 right;
+  ql::Vec3Cross(&right, &up, &ap.forward);
+  // Rolled about the forward axis, the right wing down for a positive bank.
+  const float cb = std::cos(bank), sb = std::sin(bank);
+  ap.up = MakeVec3(up.x * cb + right.x * sb, up.y * cb + right.y * sb, up.z * cb + right.z * sb);
   ql::Vec3Cross(&ap.right, &ap.up, &ap.forward);
   PoseAircraft(ap);
   // The chase camera's resting place: 1.4 behind, 0.25 above and 0.25 along up.
@@ -155,6 +160,11 @@ void Scene::FlyAt(const D3DXVECTOR3& p, const D3DXVECTOR3& dir, float pitch) {
                                    p.y - 1.4f * ap.forward.y + 0.25f + 0.25f * ap.up.y,
                                    p.z - 1.4f * ap.forward.z + 0.25f * ap.up.z);
   LookFrom(eye, p);
+  // In a steady turn the chase camera has rolled with the aircraft.
+  if (bank != 0.0f) {
+    CameraUp = ap.up;
+    ql::MatrixLookAtLH(&ViewMatrix, &CameraPosition, &p, &CameraUp);
+  }
 }
 
 void Scene::DrawWorld(bool withAircraft) {

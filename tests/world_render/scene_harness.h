@@ -24,8 +24,9 @@ struct Scene {
   void StartPosition();
   // Camera at eye looking at at (the aircraft stays where it is).
   void LookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& at);
-  // Aircraft placed at p flying along dir, the chase camera behind it as in flight.
-  void FlyAt(const D3DXVECTOR3& p, const D3DXVECTOR3& dir, float pitch = 0.0f);
+  // Aircraft placed at p flying along dir, pitched and banked (radians), the chase camera behind it
+  // as in flight.
+  void FlyAt(const D3DXVECTOR3& p, const D3DXVECTOR3& dir, float pitch = 0.0f, float bank = 0.0f);
 
   // The shadow pass and the scene pass's world (sky, terrain, aircraft), without the cockpit and
   // without presenting, so the back buffer can be read.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "cockpit/frame_rate.h"
 #include "shell/frame_state.h"
 #include "shell/modCtrl.h"
 #include "shell/paths.h"
@@ -55,7 +56,11 @@ void DoEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_KEYDOWN: KeyDown(VirtualKeyFromSdl(e.key.keysym.sym)); break;
+      case SDL_KEYDOWN:
+        // F12 shows or hides the frame rate at once, in any mode; held down it does not repeat.
+        if (e.key.keysym.sym == SDLK_F12 && e.key.repeat == 0) ToggleFrameRate();
+        KeyDown(VirtualKeyFromSdl(e.key.keysym.sym));
+        break;
       case SDL_KEYUP: KeyUp(VirtualKeyFromSdl(e.key.keysym.sym)); break;
       case SDL_QUIT: close_requested = true; break;
       case SDL_WINDOWEVENT:

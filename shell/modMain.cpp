@@ -12,6 +12,7 @@
 
 #include "aircraft/cAP.h"
 #include "aircraft/cMesh.h"
+#include "cockpit/frame_rate.h"
 #include "cockpit/modConsole.h"
 #include "cockpit/modFace.h"
 #include "cockpit/modSprite.h"
@@ -152,9 +153,11 @@ void RenderScenePass() {
     Land().Render();
     AP().Render();
     Render();
+    RenderFrameRate();
     Device.EndScene();
   }
   Device.Present();
+  NoteFramePresented(GetTime());
 }
 
 void StartUp() {
@@ -207,6 +210,7 @@ void StartUp() {
   ShadowSurface = ShadowTexture.GetSurfaceLevel(0);
   InitClock();
   InitSprites();
+  InitFrameRate();
   InitFaces();
   ClearKeys();
   LoadConsole();
@@ -271,6 +275,7 @@ void ShutDown() {
   StopSounds();
   ReleaseConsole();
   ReleaseFaces();
+  ReleaseFrameRate();
   ReleaseSprites();
   ReleaseTextures();
   if (MissionPackLoaded()) SaveProgress();

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <thread>
 
+#include <stb_image.h>
+
+#include "cockpit/frame_rate.h"
 #include "program_runner.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +44,57 @@ TEST(Program, StartsShowsTheWelcomePanelAndQuitsWithEscapeWritingProgress) {
   const auto progress = ReadAll(run.Folder() / "ps.cfg");
   ASSERT_EQ(progress.size(), 4u);
   EXPECT_EQ(progress[0] | progress[1] | progress[2] | progress[3], 0);
+}
+
+// The screen's pixels as 0xRRGGBB, row 0 at the top; empty when the file cannot be read.
+std::vector<std::uint32_t> ReadScreenshot(const fs::path& png, int* w, int* h) {
+  int n = 0;
+  unsigned char* p = stbi_load(png.c_str(), w, h, &n, 3);
+  std::vector<std::uint32_t> pixels;
+  if (!p) return pixels;
+  pixels.resize(static_cast<std::size_t>(*w) * static_cast<std::size_t>(*h));
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = (std::uint32_t{p[3 * i]} << 16) | (std::uint32_t{p[3 * i + 1]} << 8) | p[3 * i + 2];
+  stbi_image_free(p);
+  return pixels;
+}
+
+TEST(Program, F12ShowsAndHidesTheFrameRateInTheBottomLeftCorner) {
+  ProgramRun run;
+  run.Start();
+  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  Pause(3);
+  const fs::path shots = run.Folder();
+  run.Screenshot(shots / "off.png");
+  run.Key("F12");
+  Pause(2);  // past the first half second of counting
+  run.Screenshot(shots / "on.png");
+  run.Key("F12");
+  Pause(1);
+  run.Screenshot(shots / "off-again.png");
+  int w = 0, h = 0;
+  const auto off = ReadScreenshot(shots / "off.png", &w, &h);
+  const auto on = ReadScreenshot(shots / "on.png", &w, &h);
+  const auto again = ReadScreenshot(shots / "off-again.png", &w, &h);
+  ASSERT_FALSE(off.empty());
+  ASSERT_EQ(on.size(), off.size());
+  ASSERT_EQ(again.size(), off.size());
+  // White figures appear in the corner, and only there; they go when F12 is pressed again.
+  using namespace frame_rate_layout;
+  int whiteInCorner = 0, changedInCorner = 0, leftInCorner = 0;
+  for (int y = h - static_cast<int>(Bottom + Glyph); y < h; ++y)
+    for (int x = 0; x < static_cast<int>(Left + 16 * Advance); ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      changedInCorner += on[i] != off[i];
+      whiteInCorner += on[i] == 0xFFFFFFu && off[i] != 0xFFFFFFu;
+      leftInCorner += again[i] == 0xFFFFFFu && off[i] != 0xFFFFFFu;
+    }
+  EXPECT_GT(changedInCorner, 100);
+  EXPECT_GT(whiteInCorner, 30);
+  EXPECT_EQ(leftInCorner, 0);
+  run.Key("Escape");
+  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
 }
 
 TEST(Program, ClosingTheWindowShutsDownInOrder) {

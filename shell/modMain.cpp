@@ -160,6 +160,25 @@ void RenderScenePass() {
   NoteFramePresented(GetTime());
 }
 
+namespace {
+
+void PrepareFirstFrame() {
+  // A first present of a cleared frame: the renderer builds the programs that resolve and turn the
+  // back buffer for the window, and the window's image, now rather than at the first real frame.
+  Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  Device.Present();
+  // The terrain's mesh, buffers and programs and the runways; the heights come with the land image.
+  Land().BuildTerrainMeshAndAirports();
+  const int s = ShadowTargetSize(HalfWidth, HalfHeight);
+  ShadowTexture = Device.CreateTexture(s, s, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT);
+  ShadowSurface = ShadowTexture.GetSurfaceLevel(0);
+  InitSprites();
+  InitFrameRate();
+  InitFaces();
+}
+
+}  // namespace
+
 void StartUp() {
   // The images decode in the background while the driver, the device and the rest come up; the
   // display side of SDL starts before those threads do (see StartVideo). Without a display the
@@ -169,6 +188,7 @@ void StartUp() {
   PrefetchConsole();
   PrefetchAircraftTexture();
   PrefetchSky();
+  PrepareTerrainMesh();
   SeedRandom(SecondsSinceMidnight());
   direct3d = CreateDirect3D();
   D3DCAPS9 caps{};
@@ -196,6 +216,8 @@ void StartUp() {
   BackBufferSurface = Device.GetRenderTarget(0);
   SetInitialStates();
   ql::MatrixPerspectiveFovLH(&ProjectionMatrix, 1.4137167f, AspectRatio, 0.01f, 255.0f);
+  // What the first frame needs and no image does is prepared while the images still decode.
+  PrepareFirstFrame();
   LoadTextures();
   AirportPos1 = MakeVec3(380.0f, 2.54902f, 1000.0f);
   AirportPos2 = MakeVec3(-1920.0f, 5.098f, 1040.0f);
@@ -205,13 +227,7 @@ void StartUp() {
                    "Error reading mission pack");
     return;
   }
-  const int s = ShadowTargetSize(HalfWidth, HalfHeight);
-  ShadowTexture = Device.CreateTexture(s, s, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT);
-  ShadowSurface = ShadowTexture.GetSurfaceLevel(0);
   InitClock();
-  InitSprites();
-  InitFrameRate();
-  InitFaces();
   ClearKeys();
   LoadConsole();
   if (!LoadSounds(MainWindow())) return;

@@ -50,6 +50,9 @@ class cLandScape {
 cLandScape& Land();
 void ReleaseLand();
 
+// Starts building the terrain mesh on a thread of its own, for the next BuildTerrainMeshAndAirports
+// to upload (it builds the mesh itself when nothing was started).
+void PrepareTerrainMesh();
 // The drawing side's own objects, released with the landscape (before the device).
 void ReleaseTerrainDrawing();
 // Whether the runway and terrain passes leave out what lies wholly outside the view (on by

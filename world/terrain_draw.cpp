@@ -1,7 +1,9 @@
 // The drawing side of the landscape: the terrain mesh, its shaders and the two airports, and the
 // runway and terrain passes.
 #include <cmath>
+#include <future>
 #include <memory>
+#include <utility>
 
 #include "aircraft/cAP.h"
 #include "shell/frame_state.h"
@@ -37,6 +39,18 @@ struct TerrainDrawing {
   cAirPort AirPort1;
 };
 std::unique_ptr<TerrainDrawing> drawing;
+
+// The disc and its parts as the processor builds them, before anything goes to the device.
+struct BuiltMesh {
+  TerrainMesh mesh;
+  std::vector<TerrainPart> parts;
+};
+BuiltMesh BuildMeshAndParts() {
+  BuiltMesh b{BuildTerrainMesh(), {}};
+  b.parts = SplitTerrainMesh(b.mesh, CellsPerPart);
+  return b;
+}
+std::future<BuiltMesh> meshAhead;
 
 void SetMatrix(std::uint32_t reg, const D3DXMATRIX& m) {
   D3DXMATRIX t;
@@ -93,12 +107,20 @@ D3DXVECTOR4 TerrainGridOffset(const D3DXVECTOR3& camera) {
   return MakeVec4(std::floor(camera.x), 0, std::floor(camera.z), 1);
 }
 
+void PrepareTerrainMesh() {
+  if (!meshAhead.valid()) meshAhead = std::async(std::launch::async, BuildMeshAndParts);
+}
+
 void cLandScape::BuildTerrainMeshAndAirports() {
+  // Built once: start-up builds it before the land image is read, and Build then only reads the
+  // heights.
+  if (drawing) return;
   drawing = std::make_unique<TerrainDrawing>();
   TerrainDrawing& d = *drawing;
   {
     // The scratch arrays live only for the upload.
-    TerrainMesh mesh = BuildTerrainMesh();
+    BuiltMesh built = meshAhead.valid() ? meshAhead.get() : BuildMeshAndParts();
+    const TerrainMesh& mesh = built.mesh;
     d.stride = 8;
     d.vertexCount = mesh.vertexCount;
     d.indexCount = mesh.indexCount;
@@ -107,7 +129,7 @@ void cLandScape::BuildTerrainMeshAndAirports() {
     d.vertexBuffer.SetData(0, mesh.vertexCount * 8, mesh.vertices.data(), 0);
     d.indexBuffer = Device.CreateIndexBuffer(mesh.indexCount * 4, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED);
     d.indexBuffer.SetData(0, mesh.indexCount * 4, mesh.indices.data(), 0);
-    d.parts = SplitTerrainMesh(mesh, CellsPerPart);
+    d.parts = std::move(built.parts);
   }
   const D3DVERTEXELEMENT9 elements[] = {
       VertexElement(0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0),

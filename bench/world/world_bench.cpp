@@ -311,7 +311,9 @@ int StartUpChild(const char* resultFile) {
   RenderScenePass();
   const double done = Seconds();
   if (FILE* f = std::fopen(resultFile, "w")) {
-    std::fprintf(f, "%.9f\n", done);
+    // The moment, and the main thread's processor time to it: the part of start-up that no other
+    // thread can take, which a busy machine stretches least.
+    std::fprintf(f, "%.9f %.3f\n", done, ThreadCpuMs());
     std::fclose(f);
   }
   std::_Exit(0);  // the measurement is taken; shutdown is not part of it
@@ -331,7 +333,7 @@ double DecodeAllImagesMs() {
 }
 
 void StartUpToFirstFrame(benchmark::State& state) {
-  std::vector<double> ours, reference;
+  std::vector<double> ours, reference, mainThread;
   const std::string result = (std::filesystem::temp_directory_path() / ("korvel-startup-" + std::to_string(getpid()))).string();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (auto _ : state) {
@@ -349,9 +351,9 @@ void StartUpToFirstFrame(benchmark::State& state) {
     }
     int status = 0;
     waitpid(child, &status, 0);
-    double done = 0;
+    double done = 0, mainCpu = 0;
     if (FILE* f = std::fopen(result.c_str(), "r")) {
-      if (std::fscanf(f, "%lf", &done) != 1) done = 0;
+      if (std::fscanf(f, "%lf %lf", &done, &mainCpu) != 2) done = 0;
       std::fclose(f);
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || done == 0) {
@@ -359,12 +361,14 @@ void StartUpToFirstFrame(benchmark::State& state) {
       return;
     }
     ours.push_back((done - t0) * 1000.0);
+    mainThread.push_back(mainCpu);
     state.SetIterationTime(done - t0);
   }
   std::filesystem::remove(result);
   const double a = Median(ours), b = Median(reference);
   state.counters["startup_ms"] = a;
   state.counters["decode_images_ms"] = b;
+  state.counters["main_thread_cpu_ms"] = Median(mainThread);
   state.counters["ratio"] = b > 0 ? a / b : 0;
 }
 BENCHMARK(StartUpToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

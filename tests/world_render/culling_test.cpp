@@ -22,6 +22,8 @@ constexpr int W = 320, H = 240;
 class Culling : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    display = new worldview::PrivateDisplay(W, H);
+    if (!display->Ready()) std::fprintf(stderr, "no private display: the shared one is used\n");
     scene = new worldview::Scene;
     std::string error;
     opened = scene->Open(W, H, 0, &error);
@@ -33,6 +35,8 @@ class Culling : public ::testing::Test {
     scene->Close();
     delete scene;
     scene = nullptr;
+    delete display;
+    display = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(opened) << "the world could not be built from " << KORVEL_PROGRAM_DIR; }
 
@@ -49,9 +53,11 @@ class Culling : public ::testing::Test {
     return f;
   }
 
+  static worldview::PrivateDisplay* display;
   static worldview::Scene* scene;
   static bool opened;
 };
+worldview::PrivateDisplay* Culling::display = nullptr;
 worldview::Scene* Culling::scene = nullptr;
 bool Culling::opened = false;
 

@@ -19,6 +19,8 @@ constexpr int W = 320, H = 240;
 class FrameRateDisplay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    display = new worldview::PrivateDisplay(W, H);
+    if (!display->Ready()) std::fprintf(stderr, "no private display: the shared one is used\n");
     scene = new worldview::Scene;
     std::string error;
     opened = scene->Open(W, H, 0, &error);
@@ -35,6 +37,8 @@ class FrameRateDisplay : public ::testing::Test {
     scene->Close();
     delete scene;
     scene = nullptr;
+    delete display;
+    display = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(opened);
@@ -66,9 +70,11 @@ class FrameRateDisplay : public ::testing::Test {
     return c;
   }
 
+  static worldview::PrivateDisplay* display;
   static worldview::Scene* scene;
   static bool opened;
 };
+worldview::PrivateDisplay* FrameRateDisplay::display = nullptr;
 worldview::Scene* FrameRateDisplay::scene = nullptr;
 bool FrameRateDisplay::opened = false;
 

@@ -3,8 +3,50 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace worldview {
+
+PrivateDisplay::PrivateDisplay(int w, int h) {
+  // Xvfb picks a free display and writes its number to the pipe once it accepts clients.
+  int ready[2];
+  if (pipe(ready) != 0) return;
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(0);
+    close(ready[0]);
+    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+    const std::string fd = std::to_string(ready[1]);
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
+    _exit(127);
+  }
+  close(ready[1]);
+  std::string number;
+  char c = 0;
+  pollfd pfd{ready[0], POLLIN, 0};
+  while (pid_ > 0 && poll(&pfd, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  close(ready[0]);
+  if (number.empty()) return;
+  name_ = ":" + number;
+  setenv("DISPLAY", name_.c_str(), 1);
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+}
 
 std::vector<std::uint32_t> WindowPixels(SDL_Window* window, int w, int h) {
   SDL_SysWMinfo info;

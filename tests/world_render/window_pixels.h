@@ -4,9 +4,25 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace worldview {
+
+// A display of its own for a test whose window is read back: windows of tests running beside it
+// on a shared display could cover it. Sets DISPLAY for this process; the server ends with it.
+class PrivateDisplay {
+ public:
+  PrivateDisplay(int w, int h);
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  bool Ready() const { return !name_.empty(); }
+
+ private:
+  int pid_ = -1;
+  std::string name_;
+};
 
 // The top-left w x h pixels of the window as 0x00RRGGBB, row 0 at the top; empty when the window
 // cannot be read (no X11, not mapped).

@@ -53,9 +53,9 @@ Direct3DTexture9 glyphTexture;
 // alpha, as Cairo draws it.
 std::vector<std::uint32_t> ComposeGlyphs() {
   std::vector<std::uint32_t> pixels(AtlasPixels * AtlasPixels, 0);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, AtlasPixels, AtlasPixels,
-      AtlasPixels * 4);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                          CAIRO_FORMAT_ARGB32, AtlasPixels, AtlasPixels, AtlasPixels * 4);
   cairo_t* cr = cairo_create(surface);
   cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 22);
@@ -64,8 +64,9 @@ std::vector<std::uint32_t> ComposeGlyphs() {
     cairo_text_extents_t e;
     cairo_text_extents(cr, text, &e);
     // Centred across the cell, on one baseline for all, so that the point sits low.
-    const double x = (i % 4) * CellPixels + (CellPixels - e.width) / 2 - e.x_bearing;
-    const double y = (i / 4) * CellPixels + 24;
+    const int column = i % 4, row = i / 4;
+    const double x = column * CellPixels + (CellPixels - e.width) / 2 - e.x_bearing;
+    const double y = row * CellPixels + 24.0;
     cairo_move_to(cr, x, y);
     cairo_text_path(cr, text);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.85);
@@ -117,8 +118,9 @@ void RenderFrameRate() {
   for (const char c : text) {
     const char* at = std::char_traits<char>::find(Glyphs, sizeof Glyphs - 1, c);
     if (at) {
-      const int i = static_cast<int>(at - Glyphs);
-      DrawSpriteWindow(glyphTexture, x, y, Glyph, Glyph, 0.25f, 0.25f * (i % 4), 0.25f * (i / 4));
+      const int i = static_cast<int>(at - Glyphs), column = i % 4, row = i / 4;
+      DrawSpriteWindow(glyphTexture, x, y, Glyph, Glyph, 0.25f, 0.25f * static_cast<float>(column),
+                       0.25f * static_cast<float>(row));
     }
     x += Advance;
   }

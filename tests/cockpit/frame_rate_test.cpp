@@ -1,7 +1,7 @@
 // The frame-rate meter's figures and text, from the clock times of the presents.
-#include <gtest/gtest.h>
-
 #include "cockpit/frame_rate.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,12 +1,13 @@
 // The terrain disc cut into parts for view culling: the parts tile the index list in its order, each
 // part's box holds its cells, the box test against a view volume, and the ranges a view draws.
+#include "world/terrain_parts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "device/d3d9.h"
-#include "world/terrain_parts.h"
 
 namespace {
 

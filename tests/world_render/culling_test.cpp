@@ -68,12 +68,12 @@ struct View {
 
 const View kViews[] = {
     {"on the runway", [](worldview::Scene& s) { s.StartPosition(); }},
-    {"climbing out", [](worldview::Scene& s) { s.FlyAt(MakeVec3(520, 25, 1000), MakeVec3(1, 0, 0.2f), 0.35f); }},
+    {"climbing out",
+     [](worldview::Scene& s) { s.FlyAt(MakeVec3(520, 25, 1000), MakeVec3(1, 0, 0.2f), 0.35f); }},
     {"in a steep bank",
-     [](worldview::Scene& s) {
-       s.FlyAt(MakeVec3(700, 45, 900), MakeVec3(-0.3f, 0, 1), 0.05f, 1.25f);
-     }},
-    {"looking down", [](worldview::Scene& s) { s.LookFrom(MakeVec3(400, 120, 990), MakeVec3(402, 0, 1020)); }},
+     [](worldview::Scene& s) { s.FlyAt(MakeVec3(700, 45, 900), MakeVec3(-0.3f, 0, 1), 0.05f, 1.25f); }},
+    {"looking down",
+     [](worldview::Scene& s) { s.LookFrom(MakeVec3(400, 120, 990), MakeVec3(402, 0, 1020)); }},
     {"toward the disc's edge, across the land's wrap",
      [](worldview::Scene& s) { s.LookFrom(MakeVec3(2047.9f, 70, -0.3f), MakeVec3(2047.9f + 200, 40, -60)); }},
     {"low over hills, diagonally",

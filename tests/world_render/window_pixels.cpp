@@ -27,7 +27,8 @@ PrivateDisplay::PrivateDisplay(int w, int h) {
     const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
     const std::string fd = std::to_string(ready[1]);
     if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+           nullptr);
     _exit(127);
   }
   close(ready[1]);

@@ -217,21 +217,23 @@ void WorldFrame(benchmark::State& state) {
   }
   // Each round draws our frame, our frame with the whole disc (as before the terrain was drawn by
   // parts) and the plain program's, one after the other, so that all three see the same load.
-  std::vector<double> ours, whole, reference, oursCpu, wholeCpu, referenceCpu;
+  std::vector<double> ours, whole, reference, oursCpu, wholeCpu, referenceCpu, oursMain, referenceMain;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const double c0 = CpuMs();
+    const double c0 = CpuMs(), m0 = ThreadCpuMs();
     scene.DrawFrame();
     const auto t1 = Clock::now();
-    const double c1 = CpuMs();
+    const double c1 = CpuMs(), m1 = ThreadCpuMs();
     SetTerrainCulling(false);
     scene.DrawFrame();
     SetTerrainCulling(true);
     const auto t2 = Clock::now();
-    const double c2 = CpuMs();
+    const double c2 = CpuMs(), m2 = ThreadCpuMs();
     plain.Frame();
     const auto t3 = Clock::now();
-    const double c3 = CpuMs();
+    const double c3 = CpuMs(), m3 = ThreadCpuMs();
+    oursMain.push_back(m1 - m0);
+    referenceMain.push_back(m3 - m2);
     ours.push_back(Ms(t0, t1));
     whole.push_back(Ms(t1, t2));
     reference.push_back(Ms(t2, t3));
@@ -249,6 +251,8 @@ void WorldFrame(benchmark::State& state) {
   state.counters["cpu_ms"] = Median(oursCpu);
   state.counters["whole_cpu_ms"] = Median(wholeCpu);
   state.counters["plain_cpu_ms"] = Median(referenceCpu);
+  state.counters["main_thread_ms"] = Median(oursMain);
+  state.counters["plain_main_thread_ms"] = Median(referenceMain);
   plain.Close();
   scene.Close();
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cockpit/modSprite.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 
 void FrameRateMeter::NoteFrame(double now) {
   if (start_ < 0 || now < start_) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "shell/frame_state.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 
 std::vector<RunwayVertex> cAirPort::StripAlongZ(float h, std::int32_t x, std::int32_t z) {
   std::vector<RunwayVertex> v(66);

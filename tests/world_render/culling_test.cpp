@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "world/cLandScape.h"
 #include "world_render/scene_harness.h"
 #include "world_render/window_pixels.h"

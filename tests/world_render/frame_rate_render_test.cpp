@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cockpit/frame_rate.h"
-#include "shell/modUtil.h"
+#include "base/modUtil.h"
 #include "world_render/scene_harness.h"
 #include "world_render/window_pixels.h"
 

@@ -22,21 +22,16 @@ constexpr int W = 320, H = 240;
 class Culling : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display = new worldview::PrivateDisplay(W, H);
-    if (!display->Ready()) std::fprintf(stderr, "no private display: the shared one is used\n");
-    scene = new worldview::Scene;
-    std::string error;
-    opened = scene->Open(W, H, 0, &error);
-    if (!opened) std::fprintf(stderr, "world scene: %s\n", error.c_str());
-    if (opened) SDL_ShowWindow(scene->window);
+    shown = new worldview::ShownScene;
+    opened = shown->Open(W, H);
+    scene = &shown->scene;
   }
   static void TearDownTestSuite() {
     SetTerrainCulling(true);
-    scene->Close();
-    delete scene;
+    shown->Close();
+    delete shown;
+    shown = nullptr;
     scene = nullptr;
-    delete display;
-    display = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(opened) << "the world could not be built from " << KORVEL_PROGRAM_DIR; }
 
@@ -53,11 +48,11 @@ class Culling : public ::testing::Test {
     return f;
   }
 
-  static worldview::PrivateDisplay* display;
+  static worldview::ShownScene* shown;
   static worldview::Scene* scene;
   static bool opened;
 };
-worldview::PrivateDisplay* Culling::display = nullptr;
+worldview::ShownScene* Culling::shown = nullptr;
 worldview::Scene* Culling::scene = nullptr;
 bool Culling::opened = false;
 

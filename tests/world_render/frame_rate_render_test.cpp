@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cockpit/frame_rate.h"
 #include "base/modUtil.h"
+#include "cockpit/frame_rate.h"
 #include "world_render/scene_harness.h"
 #include "world_render/window_pixels.h"
 
@@ -19,14 +19,10 @@ constexpr int W = 320, H = 240;
 class FrameRateDisplay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display = new worldview::PrivateDisplay(W, H);
-    if (!display->Ready()) std::fprintf(stderr, "no private display: the shared one is used\n");
-    scene = new worldview::Scene;
-    std::string error;
-    opened = scene->Open(W, H, 0, &error);
-    if (!opened) std::fprintf(stderr, "world scene: %s\n", error.c_str());
+    shown = new worldview::ShownScene;
+    opened = shown->Open(W, H);
+    scene = &shown->scene;
     if (opened) {
-      SDL_ShowWindow(scene->window);
       InitClock();  // the presents are timed with the program's clock
       InitFrameRate();
     }
@@ -34,11 +30,10 @@ class FrameRateDisplay : public ::testing::Test {
   static void TearDownTestSuite() {
     if (FrameRateShown()) ToggleFrameRate();
     ReleaseFrameRate();
-    scene->Close();
-    delete scene;
+    shown->Close();
+    delete shown;
+    shown = nullptr;
     scene = nullptr;
-    delete display;
-    display = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(opened);
@@ -70,11 +65,11 @@ class FrameRateDisplay : public ::testing::Test {
     return c;
   }
 
-  static worldview::PrivateDisplay* display;
+  static worldview::ShownScene* shown;
   static worldview::Scene* scene;
   static bool opened;
 };
-worldview::PrivateDisplay* FrameRateDisplay::display = nullptr;
+worldview::ShownScene* FrameRateDisplay::shown = nullptr;
 worldview::Scene* FrameRateDisplay::scene = nullptr;
 bool FrameRateDisplay::opened = false;
 

@@ -49,6 +49,24 @@ PrivateDisplay::~PrivateDisplay() {
   waitpid(pid_, &status, 0);
 }
 
+bool ShownScene::Open(int w, int h) {
+  display_ = new PrivateDisplay(w, h);
+  if (!display_->Ready()) std::fprintf(stderr, "no private display: the shared one is used\n");
+  std::string error;
+  if (!scene.Open(w, h, 0, &error)) {
+    std::fprintf(stderr, "world scene: %s\n", error.c_str());
+    return false;
+  }
+  SDL_ShowWindow(scene.window);
+  return true;
+}
+
+void ShownScene::Close() {
+  scene.Close();
+  delete display_;
+  display_ = nullptr;
+}
+
 std::vector<std::uint32_t> WindowPixels(SDL_Window* window, int w, int h) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "world_render/scene_harness.h"
+
 namespace worldview {
 
 // A display of its own for a test whose window is read back: windows of tests running beside it
@@ -22,6 +24,18 @@ class PrivateDisplay {
  private:
   int pid_ = -1;
   std::string name_;
+};
+
+// The world scene of w x h pixels on a display of its own, its window shown so that it can be
+// read. Open says on standard error why it failed; Close releases the scene, then the display.
+class ShownScene {
+ public:
+  bool Open(int w, int h);
+  void Close();
+  Scene scene;
+
+ private:
+  PrivateDisplay* display_ = nullptr;
 };
 
 // The top-left w x h pixels of the window as 0x00RRGGBB, row 0 at the top; empty when the window

@@ -55,7 +55,7 @@ class ProgramRun {
 
  public:
   // The program's window (an X window id as xdotool prints it), once WaitForWindow found it.
-  const std::string& Window() const { return window_; }
+  const std::string& WindowId() const { return window_; }
 
  private:
   std::vector<std::string> args_;

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "base/user_files.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "shell/modMain.h"
+#include "base/frame_state.h"
 
 #ifndef KORVEL_VERSION
 #define KORVEL_VERSION "0"

@@ -7,10 +7,10 @@
 
 #include "cockpit/modSprite.h"
 #include "device/bridge.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "shell/frmMain.h"
-#include "shell/messages.h"
-#include "shell/modCtrl.h"
+#include "base/messages.h"
+#include "base/modCtrl.h"
 #include "shell/modMain.h"
 #include "sound/cSound.h"
 

@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/paths.h"
 #include "shell/display_mode.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
-#include "shell/paths.h"
 
 namespace {
 

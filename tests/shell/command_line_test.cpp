@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
-#include "shell/modMain.h"
+#include "base/frame_state.h"
 
 namespace {
 

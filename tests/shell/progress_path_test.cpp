@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "lessons/progress_path.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace fs = std::filesystem;
 

@@ -74,10 +74,12 @@ asan: asan-build
 fuzz: asan-build
 	scripts/run-fuzzers.sh $(ASAN_BUILD) $(FUZZ_SECONDS)
 
-# What CI runs: the Release build and its tests, then the sanitized build, its tests and every
+# What CI runs: the Release build and its tests, its Debian package installed, asked its version
+# and removed (as root), then the sanitized build, its tests and every
 # fuzz target over its seeds and for a minute more.
 ci:
 	$(MAKE) test
+	scripts/check-package.sh $(BUILD)
 	$(MAKE) asan
 	$(MAKE) fuzz FUZZ_SECONDS=$${CI_FUZZ_SECONDS:-60}
 

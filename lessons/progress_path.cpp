@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "base/user_files.h"
 #include "base/paths.h"
+#include "base/user_files.h"
 
 namespace fs = std::filesystem;
 
@@ -15,7 +15,7 @@ fs::path ProgressFolder() {
   const fs::path& program = ProgramFolder();
   std::error_code ec;
   if (!fs::exists(program / InstalledMarkerName, ec) && access(program.c_str(), W_OK) == 0) return program;
-  const fs::path state = UserStateFolder();
+  fs::path state = UserStateFolder();
   static bool reported = false;
   std::string why;
   if (!EnsureUserFolder(state, &why) && !reported) {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "cockpit/modSprite.h"
-#include "device/bridge.h"
 #include "base/frame_state.h"
-#include "shell/frmMain.h"
 #include "base/messages.h"
 #include "base/modCtrl.h"
+#include "cockpit/modSprite.h"
+#include "device/bridge.h"
+#include "shell/frmMain.h"
 #include "shell/modMain.h"
 #include "sound/cSound.h"
 

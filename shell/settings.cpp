@@ -37,7 +37,8 @@ std::optional<bool> ParseBool(std::string_view v) {
 std::optional<int> ParseInt(std::string_view v, int least, int most) {
   int n = 0;
   const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < least || n > most) return std::nullopt;
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < least || n > most)
+    return std::nullopt;
   return n;
 }
 
@@ -203,7 +204,8 @@ const Settings& LoadSettings() {
   if (!text) return loaded;
   std::vector<std::string> problems;
   loaded = ParseSettings(*text, &problems);
-  for (const std::string& p : problems) std::fprintf(stderr, "Settings file %s, %s; ignored\n", path.c_str(), p.c_str());
+  for (const std::string& p : problems)
+    std::fprintf(stderr, "Settings file %s, %s; ignored\n", path.c_str(), p.c_str());
   return loaded;
 }
 

@@ -44,7 +44,8 @@ std::string WaitForSize(const ProgramRun& run, const std::string& size) {
 
 // Pixels that differ by more than a little between two screenshots.
 long DifferentPixels(const fs::path& a, const fs::path& b) {
-  const std::string out = e2e::Run("compare -metric AE -fuzz 6% '" + a.string() + "' '" + b.string() + "' null: 2>&1");
+  const std::string out =
+      e2e::Run("compare -metric AE -fuzz 6% '" + a.string() + "' '" + b.string() + "' null: 2>&1");
   try {
     return std::stol(out);
   } catch (...) {
@@ -97,7 +98,8 @@ TEST(Display, F11SwitchesBothWaysToTheSameSizeAndPictureAndTheChoiceSurvivesARes
   run.Key("Escape");
   EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
   // The unknown line is reported once, naming the file, and kept; the choice is kept beside it.
-  EXPECT_EQ(run.Stderr(), "Settings file " + settings.string() + ", line 3: unknown setting \"shadows\"; ignored\n");
+  EXPECT_EQ(run.Stderr(),
+            "Settings file " + settings.string() + ", line 3: unknown setting \"shadows\"; ignored\n");
   EXPECT_EQ(ReadText(settings), "# mine\nwindow = 320x240\nshadows = high\nfullscreen = no\n");
 
   run.Start();

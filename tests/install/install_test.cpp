@@ -44,9 +44,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     struct stat st {};
     lstat(e.path().c_str(), &st);
-    out[fs::relative(e.path(), root).string()] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) +
-                                                 " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                                                 std::to_string(st.st_mtim.tv_nsec);
+    out[fs::relative(e.path(), root).string()] =
+        std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
   }
   return out;
 }
@@ -64,8 +64,9 @@ class Installed : public ::testing::Test {
   static void SetUpTestSuite() {
     dest_ = fs::temp_directory_path() / ("korvel-install-" + std::to_string(getpid()));
     fs::remove_all(dest_);
-    const std::string out = e2e::Run("DESTDIR=" + Quoted(dest_) + " cmake --install " KORVEL_BINARY_DIR
-                                     " --prefix " + kPrefix + " 2>&1; echo status=$?");
+    const std::string out =
+        e2e::Run("DESTDIR=" + Quoted(dest_) + " cmake --install " KORVEL_BINARY_DIR " --prefix " + kPrefix +
+                 " 2>&1; echo status=$?");
     installed_ = out.find("status=0") != std::string::npos;
     if (!installed_) std::fprintf(stderr, "%s", out.c_str());
   }
@@ -87,7 +88,8 @@ TEST_F(Installed, TheProgramFolderDesktopEntryIconsAndMetainfoAreWhereTheDesktop
     EXPECT_TRUE(fs::is_regular_file(program / f)) << f;
   std::size_t shaders = 0, built = 0;
   for (const auto& e : fs::directory_iterator(program / "ShaderCompiler/Out")) shaders += e.is_regular_file();
-  for (const auto& e : fs::directory_iterator(KORVEL_PROGRAM_DIR "/ShaderCompiler/Out")) built += e.is_regular_file();
+  for (const auto& e : fs::directory_iterator(KORVEL_PROGRAM_DIR "/ShaderCompiler/Out"))
+    built += e.is_regular_file();
   EXPECT_EQ(shaders, built);
   EXPECT_GT(shaders, 0u);
   EXPECT_FALSE(fs::exists(program / "ps.cfg")) << "a build's progress file is not installed";
@@ -101,7 +103,8 @@ TEST_F(Installed, TheProgramFolderDesktopEntryIconsAndMetainfoAreWhereTheDesktop
     EXPECT_NE(entry.find(line), std::string::npos) << line;
 
   const fs::path metainfo = Root() / "share/metainfo/org.korvel.Korvel.metainfo.xml";
-  const std::string verdict = e2e::Run("appstreamcli validate --no-net " + Quoted(metainfo) + " 2>&1; echo status=$?");
+  const std::string verdict =
+      e2e::Run("appstreamcli validate --no-net " + Quoted(metainfo) + " 2>&1; echo status=$?");
   EXPECT_NE(verdict.find("status=0"), std::string::npos) << verdict;
   const std::string meta = e2e::Run("cat " + Quoted(metainfo));
   EXPECT_NE(meta.find("<screenshot type=\"default\">"), std::string::npos);
@@ -112,7 +115,8 @@ TEST_F(Installed, TheProgramFolderDesktopEntryIconsAndMetainfoAreWhereTheDesktop
     const fs::path icon = Root() / ("share/icons/hicolor/" + s + "x" + s + "/apps/org.korvel.Korvel.png");
     EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
   }
-  const std::string svg = e2e::Run("head -c 300 " + Quoted(Root() / "share/icons/hicolor/scalable/apps/org.korvel.Korvel.svg"));
+  const std::string svg =
+      e2e::Run("head -c 300 " + Quoted(Root() / "share/icons/hicolor/scalable/apps/org.korvel.Korvel.svg"));
   EXPECT_NE(svg.find("<svg"), std::string::npos) << svg;
 }
 
@@ -130,15 +134,15 @@ bool FlyTheFirstLesson(ProgramRun& run, const fs::path& progress) {
   Pause(3.5);
   run.Key("2");  // engine on
   Pause(0.3);
-  run.Key("3");  // full power
+  run.Key("3");        // full power
   run.KeyDown("End");  // flaps down
   Pause(1.2);
   run.KeyUp("End");
-  Pause(10);  // the take-off roll
+  Pause(10);            // the take-off roll
   run.KeyDown("Down");  // nose up
   Pause(1.2);
   run.KeyUp("Down");
-  Pause(5);  // the climb
+  Pause(5);           // the climb
   run.Key("Escape");  // back to the welcome panel
   Pause(1);
   run.Key("Escape");  // quit
@@ -159,7 +163,8 @@ TEST_F(Installed, ALessonFlownWithTheInstalledProgramIsKeptInTheStateFolderAndNo
     state = run.PlayerFolder() / "state" / "korvel";
     passed = FlyTheFirstLesson(run, state / "ps.cfg");
     stderrText = run.Stderr();
-    if (!passed) std::fprintf(stderrText.empty() ? stdout : stderr, "attempt %d: %s\n", attempt + 1, stderrText.c_str());
+    if (!passed)
+      std::fprintf(stderrText.empty() ? stdout : stderr, "attempt %d: %s\n", attempt + 1, stderrText.c_str());
     if (passed) {
       EXPECT_EQ(stderrText, "");
       // The lock and the progress are the player's: the lock in the runtime folder, nothing else
@@ -174,8 +179,9 @@ TEST_F(Installed, ALessonFlownWithTheInstalledProgramIsKeptInTheStateFolderAndNo
 
 // Runs last (the tests of this suite run in their order in one process).
 TEST_F(Installed, ZUninstallRemovesEveryInstalledFile) {
-  const std::string out = e2e::Run("DESTDIR=" + Quoted(dest_) + " cmake --build " KORVEL_BINARY_DIR
-                                   " --target uninstall 2>&1; echo status=$?");
+  const std::string out =
+      e2e::Run("DESTDIR=" + Quoted(dest_) +
+               " cmake --build " KORVEL_BINARY_DIR " --target uninstall 2>&1; echo status=$?");
   EXPECT_NE(out.find("status=0"), std::string::npos) << out;
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(dest_))

@@ -1,5 +1,7 @@
 // The command line: the options table, the plain arguments that name a mission pack, and what the
 // program prints and returns for --help, --version and a bad command line.
+#include "shell/command_line.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/command_line.h"
 #include "base/frame_state.h"
 
 namespace {
@@ -118,7 +119,8 @@ TEST(CommandLine, PlainArgumentsBecomeTheCommandLine) {
 
 std::string RunProgram(const std::string& args, int* status) {
   // No display at all: these must answer before anything is started.
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY '" KORVEL_PROGRAM_DIR "/Korvel' " + args + " 2>&1";
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY '" KORVEL_PROGRAM_DIR "/Korvel' " + args + " 2>&1";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return out;

@@ -1,5 +1,7 @@
 // Where the progress file lives: beside a writable program folder that is not installed, in the
 // player's state folder otherwise.
+#include "lessons/progress_path.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lessons/progress_path.h"
 #include "base/paths.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,7 @@
 // The settings file: what each line sets, what is reported and ignored, and how a change made in
 // the program is kept without losing the player's own lines.
+#include "shell/settings.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "shell/display_mode.h"
-#include "shell/settings.h"
 #include "sound/cSound.h"
 
 namespace fs = std::filesystem;
@@ -242,9 +243,10 @@ TEST(DisplayChoice, GeometryOnTheDesktop) {
 }
 
 TEST(MasterVolume, PercentToAttenuation) {
-  const std::pair<int, std::int32_t> cases[] = {{100, 0},   {150, 0},     {50, -602}, {10, -2000},
+  const std::pair<int, std::int32_t> cases[] = {{100, 0},   {150, 0},    {50, -602},  {10, -2000},
                                                 {1, -4000}, {0, -10000}, {-5, -10000}};
-  for (const auto& [percent, hundredthsOfDb] : cases) EXPECT_EQ(MasterAttenuation(percent), hundredthsOfDb) << percent;
+  for (const auto& [percent, hundredthsOfDb] : cases)
+    EXPECT_EQ(MasterAttenuation(percent), hundredthsOfDb) << percent;
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ double U(double x) { return 0.5 + x * kScale; }
 double V(double z) { return 0.5 - (z - kCentreZ) * kScale; }
 
 void Rgb(cairo_t* c, unsigned rgb, double alpha = 1.0) {
-  cairo_set_source_rgba(c, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, alpha);
+  cairo_set_source_rgba(c, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0,
+                        alpha);
 }
 
 void MoveTo(cairo_t* c, double x, double z) { cairo_move_to(c, U(x), V(z)); }

@@ -19,6 +19,7 @@ namespace {
 DisplayChoice current;
 bool switch_requested = false;
 bool refit_requested = false;
+bool window_resized = false;  // by the player, since the start or the last switch
 
 DesktopArea DesktopOf(SDL_Window* window) {
   const int display = window ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0;
@@ -28,6 +29,7 @@ DesktopArea DesktopOf(SDL_Window* window) {
 }
 
 void PlaceWindow(SDL_Window* window, const WindowGeometry& g) {
+  SDL_SetWindowResizable(window, g.bordered ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowBordered(window, g.bordered ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowSize(window, g.width, g.height);
   if (g.centred)
@@ -116,10 +118,24 @@ bool ApplyDisplayRequest() {
     return true;
   }
   if (switch_requested) {
+    KeepResizedWindow();
     current.fullscreen = !current.fullscreen;
     PlaceWindow(window, GeometryFor(current, DesktopOf(window)));
     StoreFullscreen(current.fullscreen);
+  } else if (!current.fullscreen) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (const auto size = ParseWindowSize(std::to_string(w) + "x" + std::to_string(h))) {
+      window_resized = window_resized || !(*size == current.window);
+      current.window = *size;
+    }
   }
   switch_requested = refit_requested = false;
   return ResetForWindow();
+}
+
+void KeepResizedWindow() {
+  if (!window_resized) return;
+  window_resized = false;
+  StoreWindowSize(current.window);
 }

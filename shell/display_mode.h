@@ -26,8 +26,8 @@ struct DesktopArea {
 
 // The command line decides over the settings.
 DisplayChoice ChooseDisplay(const ProgramOptions& options, const Settings& settings);
-// Full screen covers the desktop without a border; a window has its border, is centred and is at
-// most as large as the desktop.
+// Full screen covers the desktop without a border; a window has its border, is centred, is at
+// most as large as the desktop and can be resized (not below 320 x 240).
 WindowGeometry GeometryFor(const DisplayChoice& choice, const DesktopArea& desktop);
 // The main window's place at start, on the first display.
 WindowGeometry StartGeometry();
@@ -41,9 +41,12 @@ const DisplayChoice& CurrentDisplay();
 // environment variables still override them.
 D3DPRESENT_PARAMETERS PresentParameters();
 
-// The window asks for a switch (F11) or for the device to follow a size it was given.
+// The window asks for a switch (F11) or for the device to follow a size it was given (the player
+// resizing the window, or the window manager).
 void RequestDisplaySwitch();
 void RequestDisplayRefit();
 // Between frames: carries out a pending request. False when the device could not be brought back,
 // which has then been reported; the program ends.
 bool ApplyDisplayRequest();
+// At shutdown: a window the player resized keeps its size in the settings.
+void KeepResizedWindow();

@@ -35,8 +35,10 @@ bool ShowMainWindow() {
   const int x = g.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : g.x;
   const int y = g.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : g.y;
   window = SDL_CreateWindow("Korvel", x, y, w, h,
-                            SDL_WINDOW_OPENGL | (g.bordered ? 0 : SDL_WINDOW_BORDERLESS) | SDL_WINDOW_SHOWN);
+                            SDL_WINDOW_OPENGL | (g.bordered ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS) |
+                                SDL_WINDOW_SHOWN);
   if (!window) return false;
+  SDL_SetWindowMinimumSize(window, 320, 240);
   LoadPointer();
   int cw = 0, ch = 0;
   SDL_GetWindowSize(window, &cw, &ch);

@@ -235,6 +235,7 @@ void RunSimulation() {
 }
 
 void ShutDown() {
+  KeepResizedWindow();
   StopSounds();
   ReleaseConsole();
   ReleaseFaces();

@@ -211,9 +211,10 @@ const Settings& LoadSettings() {
 
 const Settings& CurrentSettings() { return LoadSettings(); }
 
-void StoreFullscreen(bool fullscreen) {
-  LoadSettings();
-  loaded.fullscreen = fullscreen;
+namespace {
+
+// Sets one line of the file (written whole when missing) to what loaded now holds.
+void Store(const char* name, const std::string& value) {
   const fs::path path = SettingsPath();
   const auto text = ReadSettingsFile(path, false);
   std::error_code ec;
@@ -222,14 +223,27 @@ void StoreFullscreen(bool fullscreen) {
     // A file that cannot be read is the player's to mend; it is not replaced.
     why = "it cannot be read";
   } else {
-    const std::string updated =
-        text ? WithSetting(*text, "fullscreen", YesNo(fullscreen)) : SettingsFileText(loaded);
+    const std::string updated = text ? WithSetting(*text, name, value) : SettingsFileText(loaded);
     if (EnsureUserFolder(path.parent_path(), &why) && WriteFileAtomically(path, updated, &why)) return;
   }
   if (write_reported) return;
   write_reported = true;
   std::fprintf(stderr, "Settings file %s: cannot be written (%s); the choice is not kept\n", path.c_str(),
                why.c_str());
+}
+
+}  // namespace
+
+void StoreFullscreen(bool fullscreen) {
+  LoadSettings();
+  loaded.fullscreen = fullscreen;
+  Store("fullscreen", YesNo(fullscreen));
+}
+
+void StoreWindowSize(WindowSize size) {
+  LoadSettings();
+  loaded.window = size;
+  Store("window", std::to_string(size.width) + "x" + std::to_string(size.height));
 }
 
 void ForgetLoadedSettingsForTests() {

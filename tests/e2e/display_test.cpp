@@ -121,4 +121,40 @@ TEST(Display, TheCommandLineWindowSizeWinsOverTheSettings) {
   EXPECT_FALSE(fs::exists(run.PlayerFolder() / "config" / "korvel" / "settings.ini"));
 }
 
+// The player resizes the window: the device follows (the picture is drawn at the new size, not
+// stretched from the old one), and the size is kept for the next start.
+TEST(Display, AResizedWindowIsDrawnAtItsNewSizeAndKeepsIt) {
+  ProgramRun run(480, 360);
+  run.Start({"--window", "320x240"});
+  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  ASSERT_EQ(WaitForSize(run, "320x240"), "320x240");
+  e2e::Run("timeout 10 xdotool windowsize " + run.WindowId() + " 400 300");
+  ASSERT_EQ(WaitForSize(run, "400x300"), "400x300");
+  const fs::path shots = run.Folder().parent_path();
+  run.Screenshot(shots / "resized.png");
+  run.Key("Escape");
+  ASSERT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  const std::string settings = ReadText(run.PlayerFolder() / "config" / "korvel" / "settings.ini");
+  EXPECT_NE(settings.find("\nwindow = 400x300\n"), std::string::npos) << settings;
+
+  // The same picture as a window made at that size from the start (centred, so elsewhere).
+  run.Start({"--window", "400x300"});
+  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  ASSERT_EQ(WaitForSize(run, "400x300"), "400x300");
+  run.Screenshot(shots / "fresh.png");
+  run.Key("Escape");
+  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  const std::string out = e2e::Run("compare -metric AE -fuzz 6% '" + (shots / "resized.png").string() +
+                                   "[400x300+80+60]' '" + (shots / "fresh.png").string() +
+                                   "[400x300+40+30]' null: 2>&1");
+  long differ = -1;
+  try {
+    differ = std::stol(out);
+  } catch (...) {
+  }
+  EXPECT_GE(differ, 0) << out;
+  EXPECT_LT(differ, 400 * 300 / 100) << out;
+}
+
 }  // namespace

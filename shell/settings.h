@@ -39,8 +39,8 @@ const Settings& LoadSettings();
 // The settings as loaded and changed since.
 const Settings& CurrentSettings();
 
-// Keeps a change the player made in the program (F11, resizing the window) in the settings file. A file that cannot be
-// written is reported once; the program goes on with the change unsaved.
+// Keeps a change the player made in the program (F11, resizing the window) in the settings file. A file that
+// cannot be written is reported once; the program goes on with the change unsaved.
 void StoreFullscreen(bool fullscreen);
 // Keeps the size the player gave the window.
 void StoreWindowSize(WindowSize size);

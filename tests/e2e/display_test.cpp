@@ -145,9 +145,9 @@ TEST(Display, AResizedWindowIsDrawnAtItsNewSizeAndKeepsIt) {
   run.Screenshot(shots / "fresh.png");
   run.Key("Escape");
   EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
-  const std::string out = e2e::Run("compare -metric AE -fuzz 6% '" + (shots / "resized.png").string() +
-                                   "[400x300+80+60]' '" + (shots / "fresh.png").string() +
-                                   "[400x300+40+30]' null: 2>&1");
+  const std::string out =
+      e2e::Run("compare -metric AE -fuzz 6% '" + (shots / "resized.png").string() + "[400x300+80+60]' '" +
+               (shots / "fresh.png").string() + "[400x300+40+30]' null: 2>&1");
   long differ = -1;
   try {
     differ = std::stol(out);

@@ -178,6 +178,10 @@ TEST_F(SettingsFile, AChangeKeepsThePlayersOwnLines) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(Read(SettingsPath()), "# my settings\nfullscreen = no\nvolume = 30\nmystery = 7\n");
   EXPECT_FALSE(CurrentSettings().fullscreen);
+  StoreWindowSize({640, 400});
+  EXPECT_EQ(Read(SettingsPath()),
+            "# my settings\nfullscreen = no\nvolume = 30\nmystery = 7\nwindow = 640x400\n");
+  EXPECT_EQ(CurrentSettings().window, (WindowSize{640, 400}));
 }
 
 TEST_F(SettingsFile, AFolderThatCannotBeWrittenIsReportedOnceAndTheProgramGoesOn) {

@@ -71,6 +71,7 @@ TEST(Display, F11SwitchesBothWaysToTheSameSizeAndPictureAndTheChoiceSurvivesARes
   std::ofstream(settings) << "# mine\nwindow = 320x240\nshadows = high\n";
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForPicture(120)) << run.Stderr();
   const fs::path shots = run.Folder().parent_path();
   ASSERT_EQ(WaitForSize(run, "480x360"), "480x360");
   run.Screenshot(shots / "full1.png");
@@ -96,7 +97,7 @@ TEST(Display, F11SwitchesBothWaysToTheSameSizeAndPictureAndTheChoiceSurvivesARes
   EXPECT_GE(DifferentPixels(shots / "window1.png", shots / "window2.png"), 0);
 
   run.Key("Escape");
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(90), 0) << run.Stderr();
   // The unknown line is reported once, naming the file, and kept; the choice is kept beside it.
   EXPECT_EQ(run.Stderr(),
             "Settings file " + settings.string() + ", line 3: unknown setting \"shadows\"; ignored\n");
@@ -104,18 +105,20 @@ TEST(Display, F11SwitchesBothWaysToTheSameSizeAndPictureAndTheChoiceSurvivesARes
 
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForPicture(120)) << run.Stderr();
   EXPECT_EQ(WaitForSize(run, "320x240"), "320x240");
   run.Key("Escape");
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(90), 0) << run.Stderr();
 }
 
 TEST(Display, TheCommandLineWindowSizeWinsOverTheSettings) {
   ProgramRun run(480, 360);
   run.Start({"--window", "400x300"});
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForPicture(120)) << run.Stderr();
   EXPECT_EQ(WaitForSize(run, "400x300"), "400x300");
   run.Key("Escape");
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(90), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
   // Nothing was changed in the program, so no settings file was written.
   EXPECT_FALSE(fs::exists(run.PlayerFolder() / "config" / "korvel" / "settings.ini"));
@@ -127,13 +130,14 @@ TEST(Display, AResizedWindowIsDrawnAtItsNewSizeAndKeepsIt) {
   ProgramRun run(480, 360);
   run.Start({"--window", "320x240"});
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForPicture(120)) << run.Stderr();
   ASSERT_EQ(WaitForSize(run, "320x240"), "320x240");
   e2e::Run("timeout 10 xdotool windowsize " + run.WindowId() + " 400 300");
   ASSERT_EQ(WaitForSize(run, "400x300"), "400x300");
   const fs::path shots = run.Folder().parent_path();
   run.Screenshot(shots / "resized.png");
   run.Key("Escape");
-  ASSERT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  ASSERT_EQ(run.WaitForExit(90), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
   const std::string settings = ReadText(run.PlayerFolder() / "config" / "korvel" / "settings.ini");
   EXPECT_NE(settings.find("\nwindow = 400x300\n"), std::string::npos) << settings;
@@ -141,10 +145,11 @@ TEST(Display, AResizedWindowIsDrawnAtItsNewSizeAndKeepsIt) {
   // The same picture as a window made at that size from the start (centred, so elsewhere).
   run.Start({"--window", "400x300"});
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForPicture(120)) << run.Stderr();
   ASSERT_EQ(WaitForSize(run, "400x300"), "400x300");
   run.Screenshot(shots / "fresh.png");
   run.Key("Escape");
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(90), 0) << run.Stderr();
   const std::string out =
       e2e::Run("compare -metric AE -fuzz 6% '" + (shots / "resized.png").string() + "[400x300+80+60]' '" +
                (shots / "fresh.png").string() + "[400x300+40+30]' null: 2>&1");

@@ -164,6 +164,20 @@ bool ProgramRun::WaitForWindow(double seconds) {
   return false;
 }
 
+bool ProgramRun::WaitForPicture(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const std::string shot = (folder_.parent_path() / "first-picture.png").string();
+  while (std::chrono::steady_clock::now() < end) {
+    if (!Running()) return false;
+    Screenshot(shot);
+    const std::string lit =
+        Run("convert '" + shot + "' -threshold 3% -format '%[fx:mean]' info: 2>/dev/null");
+    if (!lit.empty() && std::atof(lit.c_str()) > 0.3) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  return false;
+}
+
 void ProgramRun::Key(const std::string& name) {
   KeyDown(name);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));

@@ -28,6 +28,9 @@ class ProgramRun {
   // still running without any window after half the time is started once more (a start stuck in
   // the software renderer under a heavily loaded machine), which Restarted() then reports.
   bool WaitForWindow(double seconds);
+  // Waits until the program has drawn its first picture: most of the screen no longer black (the
+  // window shows some time before the first frame, and keys typed before the loop runs are lost).
+  bool WaitForPicture(double seconds);
   // Types one key (an xdotool key name such as Return, Escape, F1, 1, Up) into the window.
   void Key(const std::string& name);
   void KeyDown(const std::string& name);

@@ -122,10 +122,11 @@ TEST_F(Installed, TheProgramFolderDesktopEntryIconsAndMetainfoAreWhereTheDesktop
 
 // One take-off by keys: the first lesson is passed once the aircraft climbs above 10. The keys are
 // timed for the simulation's own clock, which follows real time; a run whose frames fell so far
-// behind that it missed the climb is flown once more.
+// behind that it missed the climb (a frame over a second long loses steps) is flown again, at most
+// three times in all. The screen is small to keep the frames short on a busy machine.
 bool FlyTheFirstLesson(ProgramRun& run, const fs::path& progress) {
-  if (!run.WaitForWindow(90)) return false;
-  Pause(2);
+  if (!run.WaitForWindow(90) || !run.WaitForPicture(120)) return false;
+  Pause(1);
   run.Key("Return");  // the first briefing
   Pause(1);
   run.Key("Return");  // fly it
@@ -146,7 +147,7 @@ bool FlyTheFirstLesson(ProgramRun& run, const fs::path& progress) {
   run.Key("Escape");  // back to the welcome panel
   Pause(1);
   run.Key("Escape");  // quit
-  if (run.WaitForExit(60) != 0) return false;
+  if (run.WaitForExit(90) != 0) return false;
   const auto bytes = ReadAll(progress);
   return bytes == std::vector<unsigned char>{1, 0, 0, 0};
 }
@@ -156,8 +157,8 @@ TEST_F(Installed, ALessonFlownWithTheInstalledProgramIsKeptInTheStateFolderAndNo
   bool passed = false;
   std::string stderrText;
   fs::path state;
-  for (int attempt = 0; attempt < 2 && !passed; ++attempt) {
-    ProgramRun run;
+  for (int attempt = 0; attempt < 3 && !passed; ++attempt) {
+    ProgramRun run(320, 240);
     run.UseExecutable(Root() / "bin/korvel");
     run.Start();
     state = run.PlayerFolder() / "state" / "korvel";

@@ -1897,6 +1897,7 @@ HRESULT_ Device::DrawIndexedPrimitive(std::int32_t type, std::int32_t baseVertex
                                BufferOffset((static_cast<std::uintptr_t>(startIndex) + at) * size), baseVertex);
       glFlush();
     }
+    unflushedIndices_ = 0;
     return D3D_OK;
   }
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(n), indexType,

@@ -268,7 +268,7 @@ TEST_F(ContentImages, LandHasMountainsWithSnowAndWater) {
 
 // ---------------------------------------------------------------- map
 
-TEST_F(ContentImages, MapShowsTheLandNorthUpWithBothRunways) {
+TEST_F(ContentImages, MapShowsTheLandNorthUpWithTheHomeRunwayOnly) {
   const Decoded map = Decode(File("data/map.lemsa"));
   ASSERT_EQ(map.width, 512);
   // The cockpit samples the map at u = x / 2048, v = -z / 2048: world (x, z) is texel
@@ -285,9 +285,13 @@ TEST_F(ContentImages, MapShowsTheLandNorthUpWithBothRunways) {
     texel(x, 999.5f, c, r);
     EXPECT_TRUE(bright(c, r)) << "home runway at x " << x;
   }
+  // The second airfield repeats just west of home (x 127.5) without a strip, and the map repeats
+  // with it: the field is lawn on the map, green, not a bright strip.
   for (const float z : {990.0f, 1040.0f, 1090.0f}) {
     texel(-1920.5f, z, c, r);
-    EXPECT_TRUE(bright(c, r)) << "second runway at z " << z;
+    EXPECT_FALSE(bright(c, r)) << "a runway painted on the second airfield at z " << z;
+    EXPECT_GT(map.At(c, r, 1), map.At(c, r, 0)) << "the second airfield is not lawn at z " << z;
+    EXPECT_GT(map.At(c, r, 1), map.At(c, r, 2)) << "the second airfield is not lawn at z " << z;
   }
   // A row flipped the wrong way would show the home runway elsewhere.
   texel(380, 999.5f, c, r);

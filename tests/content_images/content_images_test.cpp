@@ -350,6 +350,37 @@ TEST_F(ContentImages, SunIsBlackAtItsBorder) {
   EXPECT_GT(d.At(d.width / 2, d.height / 2, 0), 240);
 }
 
+// The console darkens the scene under all of its 512 x 128 pixels, so none of it may be an empty
+// dimmed box: the part left of the bars holds the legend of each instrument (thrust, speed and
+// bank beside their bar or dial), and the panel is framed at the rectangle's own edges. Inside
+// the bar tracks the panel adds nothing, leaving the bars all the light the scene leaves.
+TEST_F(ContentImages, ConsoleFillsItsRectangleAndLeavesTheTracksDark) {
+  const Decoded d = Decode(File("data/console.lemsa"));
+  ASSERT_EQ(d.width, 512);
+  ASSERT_EQ(d.height, 128);
+  auto brightest = [&](int x0, int y0, int x1, int y1) {
+    int most = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) most = std::max({most, int(d.At(x, y, 0)), int(d.At(x, y, 1)), int(d.At(x, y, 2))});
+    return most;
+  };
+  struct Band {
+    const char* what;
+    int top, bottom;
+  };
+  for (const Band& b : {Band{"thrust", 6, 27}, Band{"speed", 34, 55}, Band{"bank", 64, 122}})
+    EXPECT_GT(brightest(20, b.top, 110, b.bottom), 100) << "no " << b.what << " legend left of the bars";
+  // The frame: a line along each edge of the rectangle.
+  EXPECT_GT(brightest(0, 40, 4, 90), 40) << "left edge";
+  EXPECT_GT(brightest(508, 40, 512, 90), 40) << "right edge";
+  EXPECT_GT(brightest(200, 0, 300, 4), 40) << "top edge";
+  EXPECT_GT(brightest(200, 124, 300, 128), 40) << "bottom edge";
+  // The tracks' insides, rows 16 and 44 from x 131 on, between the scale's marks.
+  for (const int y : {12, 16, 20, 40, 44, 48})
+    for (int x = 131; x < 500; ++x)
+      ASSERT_LE(std::max({d.At(x, y, 0), d.At(x, y, 1), d.At(x, y, 2)}), 2) << "track at " << x << "," << y;
+}
+
 TEST_F(ContentImages, FogTableHazeIsCompleteAtTheFarEdge) {
   // Alpha along u is the haze over distance u x 255: none at the eye, all of it where the terrain
   // disc ends, so the disc's rim meets the sky.

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "cockpit/message_panel.h"
 #include "lessons/modLessons.h"
-#include "shell/modMain.h"
-#include "shell/paths.h"
 #include "world/cLandScape.h"
 
 namespace {

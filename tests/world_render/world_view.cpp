@@ -3,12 +3,13 @@
 //   world_view out.png W H fly  x y z  dx dz  [pitch]   (aircraft there, the chase camera behind)
 //   world_view out.png W H look ex ey ez  ax ay az      (camera only; the aircraft at its start)
 // Add "frame" as the last argument to draw the program's full frame in free flight, the cockpit
-// included, its bars at cruise (speed 0.05, thrust 0.0002).
+// included, its bars at cruise (speed 0.05, thrust 0.0002) and its dials at the pose given.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "aircraft/cAP.h"
 #include "cockpit/modConsole.h"
 #include "lessons/modLessons.h"
 #include "world_render/scene_harness.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   if (frame) {
     LoadConsole();
     LessonMode = FreeFlight;
-    SetInstrumentValues(0.05f, 0.0002f, 0.0f, 0.0f);
+    SetInstrumentValues(0.05f, 0.0002f, AP().forward.y, AP().right.y);
     scene.DrawFrame();
     scene.DrawFrame();
   } else {

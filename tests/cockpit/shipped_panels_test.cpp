@@ -94,7 +94,8 @@ Ink InkOf(const Panel& panel, std::size_t text, panel::Placement* placement) {
       const std::size_t i = static_cast<std::size_t>(y) * panel::Width + x;
       int most = 0;
       for (int shift : {0, 8, 16}) {
-        const int d = static_cast<int>((pixels[i] >> shift) & 0xFF) - static_cast<int>((empty[i] >> shift) & 0xFF);
+        const int d =
+            static_cast<int>((pixels[i] >> shift) & 0xFF) - static_cast<int>((empty[i] >> shift) & 0xFF);
         most = std::max(most, std::abs(d));
       }
       if (most < 40) continue;
@@ -180,9 +181,9 @@ TEST_F(ShippedPanels, NoTextIsCutAtTheEdges) {
       panel::Placement placed{};
       const Ink ink = InkOf(p, t, &placed);
       std::ostringstream where;
-      where << "panel \"" << p.title << "\", " << TextName(p, t) << ": ink rows " << ink.top << " to " << ink.bottom
-            << ", columns " << ink.left << " to " << ink.right << ", box x " << placed.x << " width "
-            << placed.width;
+      where << "panel \"" << p.title << "\", " << TextName(p, t) << ": ink rows " << ink.top << " to "
+            << ink.bottom << ", columns " << ink.left << " to " << ink.right << ", box x " << placed.x
+            << " width " << placed.width;
       EXPECT_GE(placed.x, 4.0) << where.str();
       EXPECT_LE(placed.x + placed.width, 508.0) << where.str();
       EXPECT_GE(ink.top, 4) << where.str();

@@ -24,7 +24,7 @@ constexpr float kDialRadius = 32;
 
 Canvas DrawBarSprite() {
   Canvas c(16, 16);
-  c.Fill([](float x, float y) {
+  c.Fill([](float /*x*/, float y) {
     // Brightest along the middle, softer toward the top and bottom edges. The bars are added onto
     // the scene: a deep amber, strong in red, weaker in green and without blue, keeps its hue over
     // the sky (whose red leaves the most room) instead of running to white.

@@ -58,6 +58,7 @@ Canvas DrawConsolePanel() {
     auto box = [=](float x, float y) {
       return SdBox(x, y, trackCentre, cy, trackHalf, kBarHalfHeight + 1.5f);
     };
+    c.FillShape([&](float x, float y) { return box(x, y) + 0.5f; }, Rgb(0, 0, 0));
     c.FillShape([&](float x, float y) { return std::fabs(box(x, y)) - 0.5f; }, frame);
   }
   // One scale between the two tracks, shared by both bars: a mark every 25 pixels, longer every 100.

@@ -125,8 +125,8 @@ void LoadConsole() {
   BaseFontSize = panel::BaseFontSizeFor(DotsPerInch);
   MessagePixels.assign(panel::Width * panel::Height, 0);
   if (panel::ArabicFontFamily().empty()) {
-    ShowMessageBox(ProgramTitle, std::string("No Arabic font was found (the package ") + panel::ArabicFontPackage() +
-                                     " provides " + panel::ArabicFontWanted() +
+    ShowMessageBox(ProgramTitle, std::string("No Arabic font was found (the package ") +
+                                     panel::ArabicFontPackage() + " provides " + panel::ArabicFontWanted() +
                                      "); the lesson texts cannot be shown properly.");
   }
 

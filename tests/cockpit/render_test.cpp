@@ -300,7 +300,8 @@ TEST_F(CockpitRender, BarsReadAsAmberOverSkyHazeAndGround) {
     const char* scene;
     Rgb colour;
   };
-  for (const Case& c : {Case{"blue sky", {80, 130, 215}}, Case{"haze", {190, 196, 202}}, Case{"grass", {60, 90, 30}}}) {
+  for (const Case& c :
+       {Case{"blue sky", {80, 130, 215}}, Case{"haze", {190, 196, 202}}, Case{"grass", {60, 90, 30}}}) {
     const Frame f = Draw(Pack(c.colour.r, c.colour.g, c.colour.b));
     auto mean = [&](int x0, int x1, int y) {
       Rgb m{0, 0, 0};
@@ -313,8 +314,8 @@ TEST_F(CockpitRender, BarsReadAsAmberOverSkyHazeAndGround) {
     };
     for (const auto& [y, end] : {std::pair{20, 233}, std::pair{48, 133}}) {
       const Rgb bar = mean(end - 60, end - 10, y), track = mean(end + 10, end + 40, y);
-      EXPECT_GE(bar.r - bar.b, 80) << c.scene << ": the bar at row " << y << " runs to white (" << bar.r << ", "
-                                   << bar.g << ", " << bar.b << ")";
+      EXPECT_GE(bar.r - bar.b, 80) << c.scene << ": the bar at row " << y << " runs to white (" << bar.r
+                                   << ", " << bar.g << ", " << bar.b << ")";
       EXPECT_GE(std::abs(bar.r - track.r) + std::abs(bar.g - track.g) + std::abs(bar.b - track.b), 90)
           << c.scene << ": the bar at row " << y << " does not stand out from its track";
     }

@@ -361,7 +361,8 @@ TEST_F(ContentImages, ConsoleFillsItsRectangleAndLeavesTheTracksDark) {
   auto brightest = [&](int x0, int y0, int x1, int y1) {
     int most = 0;
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) most = std::max({most, int(d.At(x, y, 0)), int(d.At(x, y, 1)), int(d.At(x, y, 2))});
+      for (int x = x0; x < x1; ++x)
+        most = std::max({most, int(d.At(x, y, 0)), int(d.At(x, y, 1)), int(d.At(x, y, 2))});
     return most;
   };
   struct Band {

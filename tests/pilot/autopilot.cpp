@@ -102,7 +102,8 @@ int ChooseKey(double now, double wanted) {
 bool TextTellsLevelFlight(const std::vector<std::string>& text) {
   // "a constant altitude" and "to keep your altitude"
   for (const std::string& line : text)
-    if (line.find("ارتفاع ثابت") != std::string::npos || line.find("على ارتفاعك") != std::string::npos) return true;
+    if (line.find("ارتفاع ثابت") != std::string::npos || line.find("على ارتفاعك") != std::string::npos)
+      return true;
   return false;
 }
 

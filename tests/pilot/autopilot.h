@@ -102,8 +102,8 @@ class Autopilot {
   bool onGround_ = true;
   bool haveDestination_ = false;
   bool asTold_ = false;
-  bool holdLevel_ = false;      // the current lesson's briefing says to hold the altitude
-  bool levelSet_ = false;       // the altitude to hold has been taken from the first waypoint
+  bool holdLevel_ = false;  // the current lesson's briefing says to hold the altitude
+  bool levelSet_ = false;   // the altitude to hold has been taken from the first waypoint
   double levelAltitude_ = 0.0;
   Runway destination_{};
   // Approach state: which way along the runway, joining the centre line, the touchdown point.

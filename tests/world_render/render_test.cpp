@@ -363,7 +363,8 @@ TEST_F(World, RimOfTheTerrainMeetsTheSkyAtEveryHeight) {
       }
       const D3DXVECTOR3 nearer = groundAt(190);
       if (visible(eye, nearer)) {
-        EXPECT_GT(gapAt(nearer, &row), 6) << "no ground 190 units away from " << above << ", heading " << heading;
+        EXPECT_GT(gapAt(nearer, &row), 6)
+            << "no ground 190 units away from " << above << ", heading " << heading;
       }
     }
     EXPECT_GE(seen, 10) << "the rim is hidden in every direction from " << above << " above the ground";

@@ -43,8 +43,8 @@ Canvas DrawConsolePanel() {
   // part; and the bars, added over the tracks, need all the light the scene leaves them, so the
   // tracks' insides add nothing and only their outlines and the scale are drawn.
   Canvas c(512, 128, Rgb(0, 0, 0, 1));
-  const Color frame = Rgb(0.30f, 0.38f, 0.46f), tick = Rgb(0.50f, 0.57f, 0.64f), icon = Rgb(0.58f, 0.66f, 0.74f),
-              index = Rgb(1.0f, 0.75f, 0.2f);
+  const Color frame = Rgb(0.30f, 0.38f, 0.46f), tick = Rgb(0.50f, 0.57f, 0.64f),
+              icon = Rgb(0.58f, 0.66f, 0.74f), index = Rgb(1.0f, 0.75f, 0.2f);
   c.FillShape([](float x, float y) { return SdBox(x, y, 256, 64, 256, 64); }, Rgb(0.03f, 0.04f, 0.055f));
   c.FillShape([](float x, float y) { return std::fabs(SdBox(x, y, 256, 64, 254.5f, 62.5f)) - 0.6f; },
               Rgb(0.20f, 0.26f, 0.32f));
@@ -86,7 +86,8 @@ Canvas DrawConsolePanel() {
     const float cy = kSpeedY;
     c.FillShape(
         [&](float x, float y) {
-          return std::min(SdSegment(x, y, ox - 4, cy - 7, ox + 4, cy), SdSegment(x, y, ox + 4, cy, ox - 4, cy + 7)) -
+          return std::min(SdSegment(x, y, ox - 4, cy - 7, ox + 4, cy),
+                          SdSegment(x, y, ox + 4, cy, ox - 4, cy + 7)) -
                  1.3f;
         },
         icon);
@@ -100,9 +101,10 @@ Canvas DrawConsolePanel() {
     const float ca = std::cos(0.35f), sa = std::sin(0.35f);
     c.FillShape(
         [&](float x, float y) {
-          return std::min(SdSegment(x, y, cx - 18 * ca, cy - 18 * sa, cx + 18 * ca, cy + 18 * sa) - 1.4f,
-                          std::min(SdCircle(x, y, cx, cy, 4.0f),
-                                   SdSegment(x, y, cx + 5 * sa, cy - 5 * ca, cx + 10 * sa, cy - 10 * ca) - 1.2f));
+          return std::min(
+              SdSegment(x, y, cx - 18 * ca, cy - 18 * sa, cx + 18 * ca, cy + 18 * sa) - 1.4f,
+              std::min(SdCircle(x, y, cx, cy, 4.0f),
+                       SdSegment(x, y, cx + 5 * sa, cy - 5 * ca, cx + 10 * sa, cy - 10 * ca) - 1.2f));
         },
         icon);
     const std::vector<float> arrow = {cx + 20, cy + 8, cx + 13, cy + 10, cx + 17, cy + 4};

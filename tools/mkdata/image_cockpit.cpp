@@ -95,24 +95,17 @@ Canvas DrawConsolePanel() {
   // Leader lines from the icons to the tracks.
   for (const float cy : {kThrustY, kSpeedY})
     c.FillShape([&](float x, float y) { return SdBox(x, y, 96, cy, 14, 0.5f); }, Rgb(0.16f, 0.20f, 0.25f));
-  // Bank, beside its dial: the aircraft seen from behind, wings tilted.
+  // Bank, beside its dial: the aircraft seen from behind, wings tilted against a level line.
   {
     const float cx = 60, cy = kDialY;
     const float ca = std::cos(0.35f), sa = std::sin(0.35f);
+    c.FillShape([&](float x, float y) { return SdBox(x, y, cx, cy, 24, 0.5f); }, frame);
     c.FillShape(
         [&](float x, float y) {
           return std::min(
               SdSegment(x, y, cx - 18 * ca, cy - 18 * sa, cx + 18 * ca, cy + 18 * sa) - 1.4f,
               std::min(SdCircle(x, y, cx, cy, 4.0f),
                        SdSegment(x, y, cx + 5 * sa, cy - 5 * ca, cx + 10 * sa, cy - 10 * ca) - 1.2f));
-        },
-        icon);
-    const std::vector<float> arrow = {cx + 20, cy + 8, cx + 13, cy + 10, cx + 17, cy + 4};
-    c.FillShape(
-        [&](float x, float y) {
-          const float arc = std::fabs(std::hypot(x - cx, y - cy) - 19) - 0.8f;
-          const float angle = std::atan2(y - cy, x - cx);
-          return std::min(angle > -0.1f && angle < 0.5f ? arc : 1e9f, SdConvexPolygon(x, y, arrow));
         },
         icon);
   }

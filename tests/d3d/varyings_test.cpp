@@ -54,9 +54,9 @@ class Varyings : public Device {
     const float want[3] = {r * 255.0f, g * 255.0f, b * 255.0f};
     for (int i = 0; i < 3; ++i) {
       if (std::abs(static_cast<float>(got[i]) - want[i]) > 1.5f) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got[0] << ", " << got[1]
-                                             << ", " << got[2] << "; expected " << want[0] << ", " << want[1]
-                                             << ", " << want[2];
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << got[0] << ", " << got[1] << ", " << got[2]
+               << "; expected " << want[0] << ", " << want[1] << ", " << want[2];
       }
     }
     return ::testing::AssertionSuccess();
@@ -79,14 +79,17 @@ struct ShadeCase {
   const ColourVertex* firstOfSecond;  // the first vertex of the lower-right triangle
 };
 
-const char kVs2[] = "vs_2_0\ndcl_position v0\ndcl_color0 v1\ndcl_color1 v2\ndcl_texcoord0 v3\n"
-                    "mov oPos, v0\nmov oD0, v1\nmov oD1, v2\nmov oT0, v3\n";
+const char kVs2[] =
+    "vs_2_0\ndcl_position v0\ndcl_color0 v1\ndcl_color1 v2\ndcl_texcoord0 v3\n"
+    "mov oPos, v0\nmov oD0, v1\nmov oD1, v2\nmov oT0, v3\n";
 const char kPs2[] = "ps_2_0\ndcl v0\ndcl v1\ndcl t0\nadd r0, v0, v1\nmov r0.z, t0.x\nmov oC0, r0\n";
-const char kVs3[] = "vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_color1 v2\ndcl_texcoord0 v3\n"
-                    "dcl_position o0\ndcl_color0 o1\ndcl_color1 o2\ndcl_texcoord0 o3\n"
-                    "mov o0, v0\nmov o1, v1\nmov o2, v2\nmov o3, v3\n";
-const char kPs3[] = "ps_3_0\ndcl_color0 v0\ndcl_color1 v1\ndcl_texcoord0 v2\n"
-                    "add r0, v0, v1\nmov r0.z, v2.x\nmov oC0, r0\n";
+const char kVs3[] =
+    "vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_color1 v2\ndcl_texcoord0 v3\n"
+    "dcl_position o0\ndcl_color0 o1\ndcl_color1 o2\ndcl_texcoord0 o3\n"
+    "mov o0, v0\nmov o1, v1\nmov o2, v2\nmov o3, v3\n";
+const char kPs3[] =
+    "ps_3_0\ndcl_color0 v0\ndcl_color1 v1\ndcl_texcoord0 v2\n"
+    "add r0, v0, v1\nmov r0.z, v2.x\nmov oC0, r0\n";
 
 void PrintTo(const ShadeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -101,7 +104,8 @@ TEST_P(FlatShading, TakesColoursFromTheFirstVertexOfEachTriangle) {
   const std::uint32_t triangles = 2;
   auto draw = [&] {
     ASSERT_EQ(D3D_OK, dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0));
-    ASSERT_EQ(D3D_OK, dev_DrawPrimitiveUp(dev, c.primitive, triangles, c.vertices.data(), sizeof(ColourVertex)));
+    ASSERT_EQ(D3D_OK,
+              dev_DrawPrimitiveUp(dev, c.primitive, triangles, c.vertices.data(), sizeof(ColourVertex)));
   };
   // Two pixels of each triangle, and the texture coordinate's blue there (u = x / width).
   struct Probe {
@@ -140,15 +144,30 @@ TEST_P(FlatShading, TakesColoursFromTheFirstVertexOfEachTriangle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, FlatShading,
-    ::testing::Values(
-        ShadeCase{"vs_2_0_list", kVs2, kPs2, D3DPT_TRIANGLELIST,
-                  {kTopLeft, kTopRight, kBottomLeft, kBottomLeft, kTopRight, kBottomRight}, &kBottomLeft},
-        ShadeCase{"vs_3_0_list", kVs3, kPs3, D3DPT_TRIANGLELIST,
-                  {kTopLeft, kTopRight, kBottomLeft, kBottomLeft, kTopRight, kBottomRight}, &kBottomLeft},
-        ShadeCase{"vs_2_0_strip", kVs2, kPs2, D3DPT_TRIANGLESTRIP, {kTopLeft, kTopRight, kBottomLeft, kBottomRight},
-                  &kTopRight},
-        ShadeCase{"vs_3_0_strip", kVs3, kPs3, D3DPT_TRIANGLESTRIP, {kTopLeft, kTopRight, kBottomLeft, kBottomRight},
-                  &kTopRight}),
+    ::testing::Values(ShadeCase{"vs_2_0_list",
+                                kVs2,
+                                kPs2,
+                                D3DPT_TRIANGLELIST,
+                                {kTopLeft, kTopRight, kBottomLeft, kBottomLeft, kTopRight, kBottomRight},
+                                &kBottomLeft},
+                      ShadeCase{"vs_3_0_list",
+                                kVs3,
+                                kPs3,
+                                D3DPT_TRIANGLELIST,
+                                {kTopLeft, kTopRight, kBottomLeft, kBottomLeft, kTopRight, kBottomRight},
+                                &kBottomLeft},
+                      ShadeCase{"vs_2_0_strip",
+                                kVs2,
+                                kPs2,
+                                D3DPT_TRIANGLESTRIP,
+                                {kTopLeft, kTopRight, kBottomLeft, kBottomRight},
+                                &kTopRight},
+                      ShadeCase{"vs_3_0_strip",
+                                kVs3,
+                                kPs3,
+                                D3DPT_TRIANGLESTRIP,
+                                {kTopLeft, kTopRight, kBottomLeft, kBottomRight},
+                                &kTopRight}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A vs_2_0 program that leaves oD0 or oD1 unwritten hands the pixel program (1, 1, 1, 1) there.
@@ -160,10 +179,14 @@ TEST_F(Varyings, UnwrittenVs20ColoursReadAsOne) {
   };
   const Case cases[] = {
       {"neither", "vs_2_0\ndcl_position v0\nmov oPos, v0\n", {1, 1, 1}, {1, 1, 1}},
-      {"oD0 only", "vs_2_0\ndcl_position v0\ndef c0, 0.25, 0.5, 0.75, 1\nmov oPos, v0\nmov oD0, c0\n",
-       {0.25f, 0.5f, 0.75f}, {1, 1, 1}},
-      {"oD1 only", "vs_2_0\ndcl_position v0\ndef c0, 0.75, 0, 0.5, 1\nmov oPos, v0\nmov oD1, c0\n",
-       {1, 1, 1}, {0.75f, 0, 0.5f}},
+      {"oD0 only",
+       "vs_2_0\ndcl_position v0\ndef c0, 0.25, 0.5, 0.75, 1\nmov oPos, v0\nmov oD0, c0\n",
+       {0.25f, 0.5f, 0.75f},
+       {1, 1, 1}},
+      {"oD1 only",
+       "vs_2_0\ndcl_position v0\ndef c0, 0.75, 0, 0.5, 1\nmov oPos, v0\nmov oD1, c0\n",
+       {1, 1, 1},
+       {0.75f, 0, 0.5f}},
   };
   const Handle readV0 = PixelShader("ps_2_0\ndcl v0\nmov oC0, v0\n");
   const Handle readV1 = PixelShader("ps_2_0\ndcl v1\nmov oC0, v1\n");
@@ -197,18 +220,19 @@ TEST_F(Varyings, Ps30InputsMeetVertexOutputsBySemanticNotRegister) {
       "dcl_position o0\ndcl_color0 o1\ndcl_texcoord0 o2\ndcl_texcoord1 o3\ndcl_color1 o4\ndcl_texcoord5 o5\n"
       "def c0, 0.2, 0.4, 0.6, 0.8\ndef c1, 1, 1, 1, 1\n"
       "mov o0, v0\n"
-      "mov o1, c0.yyyy\n"   // COLOR0 = 0.4
-      "mov o2, c0.wwww\n"   // TEXCOORD0 = 0.8
-      "mov o3, c0.xxxx\n"   // TEXCOORD1 = 0.2
-      "mov o4, c1\n"        // COLOR1 = 1
-      "mov o5, c0.zzzz\n"); // TEXCOORD5 = 0.6
+      "mov o1, c0.yyyy\n"    // COLOR0 = 0.4
+      "mov o2, c0.wwww\n"    // TEXCOORD0 = 0.8
+      "mov o3, c0.xxxx\n"    // TEXCOORD1 = 0.2
+      "mov o4, c1\n"         // COLOR1 = 1
+      "mov o5, c0.zzzz\n");  // TEXCOORD5 = 0.6
   const Handle ps = PixelShader(
       "ps_3_0\ndcl_texcoord1 v0\ndcl_color0 v3\ndcl_texcoord5 v1\ndef c0, 0, 0, 0, 1\n"
       "mov r0, c0\nmov r0.x, v0.x\nmov r0.y, v3.y\nmov r0.z, v1.z\nmov oC0, r0\n");
   UseColourDeclaration();
   Use(vs, ps);
   ASSERT_EQ(D3D_OK, dev_Clear(dev, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0));
-  const std::vector<ColourVertex> quad = {kTopLeft, kTopRight, kBottomLeft, kBottomLeft, kTopRight, kBottomRight};
+  const std::vector<ColourVertex> quad = {kTopLeft,    kTopRight, kBottomLeft,
+                                          kBottomLeft, kTopRight, kBottomRight};
   ASSERT_EQ(D3D_OK, dev_DrawPrimitiveUp(dev, D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(ColourVertex)));
   auto p = ReadBack();
   EXPECT_TRUE(Rgb(p, 10, 10, 0.2f, 0.4f, 0.6f));
@@ -217,7 +241,8 @@ TEST_F(Varyings, Ps30InputsMeetVertexOutputsBySemanticNotRegister) {
 
 // A pixel program reads its position through vPos; a position input is refused at creation.
 TEST_F(Varyings, Ps30PositionInputIsRefused) {
-  for (const char* text : {"ps_3_0\ndcl_position v0\nmov oC0, v0\n", "ps_3_0\ndcl_position1 v2\nmov oC0, c0\n"}) {
+  for (const char* text :
+       {"ps_3_0\ndcl_position v0\nmov oC0, v0\n", "ps_3_0\ndcl_position1 v2\nmov oC0, c0\n"}) {
     SCOPED_TRACE(text);
     auto tokens = Assemble(text);
     Handle h = 0xDEAD;

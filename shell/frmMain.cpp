@@ -5,6 +5,7 @@
 #include "shell/frame_state.h"
 #include "shell/modCtrl.h"
 #include "shell/paths.h"
+#include "play/play.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void DoEvents() {
   ApplyDeferredKeyReleases();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (play::PlayHandleEvent(e)) continue;  // pause, replay keys, focus, game controllers
     switch (e.type) {
       case SDL_KEYDOWN: KeyDown(VirtualKeyFromSdl(e.key.keysym.sym)); break;
       case SDL_KEYUP: KeyUp(VirtualKeyFromSdl(e.key.keysym.sym)); break;

@@ -6,6 +6,7 @@
 
 #include "aircraft/cAP.h"
 #include "lessons/modLessons.h"
+#include "play/play.h"
 #include "shell/frame_state.h"
 
 float ElevatorSign = -1.0f;
@@ -63,7 +64,10 @@ struct ProgramControls {
   void MoveElevators(float a) { ap.MoveElevators(a); }
   void MoveAilerons(float a) { ap.MoveAilerons(a); }
   void MoveFlaps(float a) { ap.MoveFlaps(a); }
-  void CenterControls() { ap.CenterControls(); }
+  void CenterControls() {
+    play::SteerWithStick(ap);  // a game controller's stick, where no key moves that surface
+    ap.CenterControls();
+  }
 };
 
 }  // namespace

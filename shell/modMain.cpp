@@ -16,6 +16,7 @@
 #include "cockpit/modFace.h"
 #include "cockpit/modSprite.h"
 #include "lessons/modLessons.h"
+#include "play/play.h"
 #include "shell/frame_state.h"
 #include "shell/frmMain.h"
 #include "shell/messages.h"
@@ -152,6 +153,7 @@ void RenderScenePass() {
     Land().Render();
     AP().Render();
     Render();
+    play::DrawPlayOverlay();
     Device.EndScene();
   }
   Device.Present();
@@ -219,6 +221,7 @@ void StartUp() {
   SetLessonMode(Flight);
   KeyState[vk::Escape] = -1;
   SimTime = static_cast<float>(GetTime());
+  play::StartPlay();
   RunningFlag = true;
 }
 
@@ -229,8 +232,13 @@ int RunSteps() {
     RunningFlag = false;
     return 0;
   }
+  if (play::PlayPaused()) {
+    // Paused, the clock runs on without the steps: they do not catch up on resume.
+    SimTime = static_cast<float>(GetTime());
+    return 0;
+  }
   return RunStepsAt(GetTime(), [] {
-    LessonStep();
+    play::PlayStep();
     NoteSimulationStep();
     DoEvents();
   });
@@ -268,6 +276,7 @@ void RunSimulation() {
 }
 
 void ShutDown() {
+  play::StopPlay();
   StopSounds();
   ReleaseConsole();
   ReleaseFaces();
@@ -286,6 +295,8 @@ void ShutDown() {
 }
 
 int Main(int argc, char** argv) {
+  argc = play::TakeReplayOption(argc, argv);  // the rest of the command line names the mission pack
+  if (argc < 0) return 2;
   SetCommandLine(argc, argv);
   if (!TakeInstanceLock()) {
     ShowMessageBox(ProgramTitle, "\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac \xd8\xb4\xd8\xba\xd8\xa7\xd9\x84");

@@ -80,7 +80,7 @@ void ComposeOverlay(const std::string& title, const std::vector<std::string>& li
   };
   const bool lone = lines.empty();
   if (!title.empty()) draw(title, lone ? 20.0 : 26.0, lone ? 2.0 : 4.0, 160 / 255.0, 160 / 255.0);
-  double y = title.empty() ? (height - 28.0 * static_cast<double>(lines.size())) * 0.5 - 4.0 : 42.0;
+  double y = title.empty() ? (height - 28.0 * static_cast<double>(lines.size())) * 0.5 - 4.0 : 38.0;
   for (const std::string& line : lines) {
     draw(line, 20.0, y, 0, 160 / 255.0);
     y += 28.0;

@@ -33,7 +33,7 @@ extern const char* const ReplayHint;
 // The pictures: width x height pixels (blue, green, red, 0), a title and lines.
 constexpr int OverlayWidth = 512;
 constexpr int PauseHeight = 128;
-constexpr int LabelHeight = 112;
+constexpr int LabelHeight = 128;
 constexpr int HintHeight = 32;
 void ComposeOverlay(const std::string& title, const std::vector<std::string>& lines, int height,
                     std::uint32_t* pixels);

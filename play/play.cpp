@@ -357,6 +357,7 @@ bool StartReplay(const FlightRecord& record, const std::string& source) {
 }
 
 bool Replaying() { return S().replaying; }
+std::uint64_t ReplayStepsDone() { return S().cursor.StepsDone(); }
 bool ReplayFast() { return S().fast; }
 void SetReplayFast(bool fast) { S().fast = fast; }
 

@@ -43,6 +43,8 @@ void SteerWithStick(cAP& ap);
 // another mission pack.
 bool StartReplay(const FlightRecord& record, const std::string& source);
 bool Replaying();
+// Steps of the recording replayed so far.
+std::uint64_t ReplayStepsDone();
 bool ReplayFast();
 void SetReplayFast(bool fast);
 void EndReplay();

@@ -121,3 +121,55 @@ TEST_F(Joystick, FliesTheFirstLessonToItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace play;
+using namespace play_test;
+
+// A joystick that SDL has no mapping for: its first two axes are the stick, the third the throttle
+// lever (forward is full), and its buttons stand for the keys in the README's order.
+class PlainJoystick : public PlayFixture {};
+
+TEST_F(PlainJoystick, StickLeverAndButtonsWithoutAMapping) {
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 3, 8, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  ASSERT_FALSE(SDL_IsGameController(index));
+  auto events = [] {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) PlayHandleEvent(e);
+  };
+  events();
+  ASSERT_EQ(OpenControllers(), 1);
+  SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  ASSERT_NE(stick, nullptr);
+  ClearKeys();
+  SDL_JoystickSetVirtualAxis(stick, 0, 32767);    // full right
+  SDL_JoystickSetVirtualAxis(stick, 1, -32768);   // pushed forward
+  SDL_JoystickSetVirtualAxis(stick, 2, -32768);   // lever forward
+  SDL_JoystickSetVirtualButton(stick, 0, 1);      // the starter's button
+  events();
+  EXPECT_TRUE(KeyState[vk::Key1]) << "button 0 presses the starter's key";
+  StepInput in;
+  ReadController(&in, 0);
+  EXPECT_EQ(in.aileron, 127);
+  EXPECT_EQ(in.elevator, 127);
+  EXPECT_EQ(in.flags, StickActive | ThrottleHigh);
+  SDL_JoystickSetVirtualAxis(stick, 2, 32767);  // lever back
+  SDL_JoystickSetVirtualButton(stick, 0, 0);
+  SDL_JoystickSetVirtualButton(stick, 5, 1);    // flaps down
+  events();
+  ReadController(&in, 1);
+  EXPECT_EQ(in.flags, StickActive | ThrottleHigh) << "held between readings";
+  ReadController(&in, ReadEverySteps);
+  EXPECT_EQ(in.flags, StickActive | ThrottleLow);
+  EXPECT_TRUE(KeyState[vk::End]);
+  SDL_JoystickDetachVirtual(index);
+  events();
+  EXPECT_EQ(OpenControllers(), 0);
+  StepInput none;
+  ReadController(&none, 0);
+  EXPECT_EQ(none, StepInput{}) << "without a device the step's input has no stick";
+}
+
+}  // namespace

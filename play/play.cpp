@@ -180,8 +180,7 @@ void RunOneStep() {
       ResetStepState();
       s.recorder.Begin(LessonMode, LessonIndex);
     }
-    s.input = StepInput{KeysHeld(), 0, 0, 0};
-    ReadController(&s.input, s.step);
+    s.input = TakeStepInput(s.step);
     s.recorder.Add(s.input);
   } else {
     s.input = {};
@@ -258,6 +257,12 @@ void PlayStep() {
 }
 
 bool PlayPaused() { return S().paused; }
+
+StepInput TakeStepInput(std::uint64_t step) {
+  StepInput in{KeysHeld(), 0, 0, 0};
+  ReadController(&in, step);
+  return in;
+}
 
 void SetPaused(bool paused) {
   Session& s = S();

@@ -30,6 +30,8 @@ void StopPlay();
 // fed from the recording in a replay (four of them at the replay's fast speed).
 void PlayStep();
 bool PlayPaused();
+// The input of a flight step as it starts: the keys held and the controller's stick and throttle.
+StepInput TakeStepInput(std::uint64_t step);
 void SetPaused(bool paused);
 
 // The keys of play (P, and F, R and Esc where they apply), focus and the controllers. True when

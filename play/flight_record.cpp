@@ -238,6 +238,18 @@ bool GetRuns(Reader& r, std::uint32_t count, std::uint64_t steps, std::vector<Ru
 
 }  // namespace
 
+std::uint32_t FlightChecksum(std::string_view bytes) { return Crc32(bytes); }
+
+std::string WithFlightChecksum(std::string bytes) {
+  if (bytes.size() < HeaderBytes + 4) return bytes;
+  bytes.resize(bytes.size() - 4);
+  const auto body = static_cast<std::uint32_t>(bytes.size() - HeaderBytes);
+  for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
+  const std::uint32_t crc = Crc32(bytes);
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  return bytes;
+}
+
 bool SameState(const FlightState& a, const FlightState& b) { return FirstDifference(a, b).empty(); }
 
 std::string FirstDifference(const FlightState& a, const FlightState& b) {

@@ -97,6 +97,10 @@ std::uint32_t LessonKey(std::int32_t lesson);
 // version, a damaged or cut file) and says why in a few words.
 std::string EncodeFlight(const FlightRecord& record);
 bool DecodeFlight(std::string_view bytes, FlightRecord* out, std::string* why);
+// The file's checksum (CRC-32) of the given bytes, and the bytes with their length field and
+// checksum made right (for the fuzz target, to reach past the checksum).
+std::uint32_t FlightChecksum(std::string_view bytes);
+std::string WithFlightChecksum(std::string bytes);
 
 // Collects the inputs of a flight as runs. The storage is reserved once, for well over an hour
 // of flight, so that adding a step never allocates.

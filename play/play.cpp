@@ -315,13 +315,16 @@ bool PlayHandleEvent(const SDL_Event& e) {
     return true;
   }
   if (s.paused && down) {
-    // Esc leaves a paused flight as it leaves a running one; other keys wait for the resume.
+    // Esc leaves a paused flight as it leaves a running one. The other keys of the flight are
+    // dropped: held in the table, they would all act at once on resume.
     if (code == SDL_SCANCODE_ESCAPE) {
       MuteFlightSounds();
       SetPaused(false);
       return false;
     }
-    return true;
+    const int key = VirtualKeyFromSdl(e.key.keysym.sym);
+    for (int recorded : RecordedKeys)
+      if (key == recorded) return true;
   }
   return false;
 }

@@ -134,10 +134,11 @@ TEST_F(Replays, AFlightWithACrashReplaysWithItsCrashCount) {
   EXPECT_EQ(LessonMode, Welcome);
 }
 
-SDL_Event Key(SDL_Scancode code, bool down = true) {
+SDL_Event Key(SDL_Scancode code, bool down = true, SDL_Keycode sym = SDLK_UNKNOWN) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.keysym.scancode = code;
+  e.key.keysym.sym = sym;
   return e;
 }
 
@@ -166,8 +167,11 @@ TEST_F(Replays, TheKeysOfPlay) {
   EXPECT_TRUE(PlayHandleEvent(Key(SDL_SCANCODE_P)));
   EXPECT_TRUE(PlayPaused());
   EXPECT_TRUE(PlayHandleEvent(Key(SDL_SCANCODE_P, false)));
-  // Keys pressed while paused wait for the resume rather than act when it comes.
-  EXPECT_TRUE(PlayHandleEvent(Key(SDL_SCANCODE_1)));
+  // The flight's keys pressed while paused are dropped rather than act when it ends; others (the
+  // window's own) go on.
+  EXPECT_TRUE(PlayHandleEvent(Key(SDL_SCANCODE_1, true, SDLK_1)));
+  EXPECT_TRUE(PlayHandleEvent(Key(SDL_SCANCODE_UP, true, SDLK_UP)));
+  EXPECT_FALSE(PlayHandleEvent(Key(SDL_SCANCODE_F12, true, SDLK_F12)));
   EXPECT_TRUE(PlayHandleEvent(Key(SDL_SCANCODE_P)));
   EXPECT_FALSE(PlayPaused());
   // Losing the focus pauses.

@@ -9,9 +9,9 @@
 namespace play {
 namespace {
 
-constexpr double KeyStep = 0.005;  // what one call of a Move function with amount 1 moves
-constexpr double KeyRate = 0.0025; // a held key's net movement per step, its centring included
-constexpr double Limit = 0.5;      // aileron and elevator deflection, radians either way
+constexpr double KeyStep = 0.005;   // what one call of a Move function with amount 1 moves
+constexpr double KeyRate = 0.0025;  // a held key's net movement per step, its centring included
+constexpr double Limit = 0.5;       // aileron and elevator deflection, radians either way
 
 struct Device {
   SDL_JoystickID id = -1;
@@ -33,10 +33,14 @@ struct ButtonKey {
   int key;
 };
 constexpr ButtonKey ControllerButtons[] = {
-    {SDL_CONTROLLER_BUTTON_A, vk::Key1},           {SDL_CONTROLLER_BUTTON_B, vk::Key2},
-    {SDL_CONTROLLER_BUTTON_Y, vk::Key3},           {SDL_CONTROLLER_BUTTON_X, vk::Key0},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, vk::Home}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, vk::End},
-    {SDL_CONTROLLER_BUTTON_BACK, vk::KeyI},         {SDL_CONTROLLER_BUTTON_START, PauseKey},
+    {SDL_CONTROLLER_BUTTON_A, vk::Key1},
+    {SDL_CONTROLLER_BUTTON_B, vk::Key2},
+    {SDL_CONTROLLER_BUTTON_Y, vk::Key3},
+    {SDL_CONTROLLER_BUTTON_X, vk::Key0},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, vk::Home},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, vk::End},
+    {SDL_CONTROLLER_BUTTON_BACK, vk::KeyI},
+    {SDL_CONTROLLER_BUTTON_START, PauseKey},
 };
 constexpr ButtonKey JoystickButtons[] = {
     {0, vk::Key1}, {1, vk::Key2}, {2, vk::Key3}, {3, vk::Key0},
@@ -224,7 +228,8 @@ void SteerAircraft(cAP& ap, const StepInput& in, std::uint8_t before) {
   const std::uint8_t was = before & (ThrottleLow | ThrottleHigh);
   if (before == 0xFF || zone == was || zone == 0) return;
   // Full power and back on a running engine; starting and stopping it are the buttons' part.
-  if (zone == ThrottleHigh && ap.engineMode == EngineNormal && ap.turbineSpeed >= 10000.0f) ap.SetEngineMode(EngineFull);
+  if (zone == ThrottleHigh && ap.engineMode == EngineNormal && ap.turbineSpeed >= 10000.0f)
+    ap.SetEngineMode(EngineFull);
   if (zone == ThrottleLow && ap.engineMode == EngineFull) ap.SetEngineMode(EngineNormal);
 }
 

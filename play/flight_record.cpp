@@ -196,10 +196,9 @@ void PutRuns(Writer& w, const std::vector<Run>& runs) {
   StepInput before;
   for (const Run& run : runs) {
     const StepInput& in = run.input;
-    const std::uint8_t mask = (in.keys != before.keys ? KeysChanged : 0) |
-                              (in.elevator != before.elevator ? ElevatorChanged : 0) |
-                              (in.aileron != before.aileron ? AileronChanged : 0) |
-                              (in.flags != before.flags ? FlagsChanged : 0);
+    const std::uint8_t mask =
+        (in.keys != before.keys ? KeysChanged : 0) | (in.elevator != before.elevator ? ElevatorChanged : 0) |
+        (in.aileron != before.aileron ? AileronChanged : 0) | (in.flags != before.flags ? FlagsChanged : 0);
     w.Varint(run.steps);
     w.Byte(mask);
     if (mask & KeysChanged) w.Put(in.keys);
@@ -261,8 +260,8 @@ std::string FirstDifference(const FlightState& a, const FlightState& b) {
   if (a.checkpoints.size() != b.checkpoints.size()) return "checkpoint count";
   for (std::size_t i = 0; i < a.checkpoints.size(); ++i) {
     const CheckpointState &x = a.checkpoints[i], &y = b.checkpoints[i];
-    if (x.kind != y.kind || Bits(x.position.x) != Bits(y.position.x) || Bits(x.position.y) != Bits(y.position.y) ||
-        Bits(x.position.z) != Bits(y.position.z))
+    if (x.kind != y.kind || Bits(x.position.x) != Bits(y.position.x) ||
+        Bits(x.position.y) != Bits(y.position.y) || Bits(x.position.z) != Bits(y.position.z))
       return "checkpoint " + std::to_string(i);
   }
   return {};
@@ -272,7 +271,8 @@ FlightState CaptureState(std::int32_t lesson) {
   FlightState s;
   const cAP& ap = AP();
   AircraftState& a = s.aircraft;
-  a.position = ap.position, a.velocity = ap.velocity, a.forward = ap.forward, a.up = ap.up, a.right = ap.right;
+  a.position = ap.position, a.velocity = ap.velocity, a.forward = ap.forward, a.up = ap.up,
+  a.right = ap.right;
   a.cameraPosition = CameraPosition, a.cameraVelocity = CameraVelocity, a.cameraUp = CameraUp;
   a.rollRate = ap.rollRate, a.pitchRate = ap.pitchRate, a.yawRate = ap.yawRate;
   a.forwardSpeed = ap.forwardSpeed, a.sideSpeed = ap.sideSpeed, a.upSpeed = ap.upSpeed, a.speed = ap.speed;
@@ -295,7 +295,8 @@ FlightState CaptureState(std::int32_t lesson) {
 void ApplyState(const FlightState& s, std::int32_t lesson) {
   cAP& ap = AP();
   const AircraftState& a = s.aircraft;
-  ap.position = a.position, ap.velocity = a.velocity, ap.forward = a.forward, ap.up = a.up, ap.right = a.right;
+  ap.position = a.position, ap.velocity = a.velocity, ap.forward = a.forward, ap.up = a.up,
+  ap.right = a.right;
   CameraPosition = a.cameraPosition, CameraVelocity = a.cameraVelocity, CameraUp = a.cameraUp;
   ap.rollRate = a.rollRate, ap.pitchRate = a.pitchRate, ap.yawRate = a.yawRate;
   ap.forwardSpeed = a.forwardSpeed, ap.sideSpeed = a.sideSpeed, ap.upSpeed = a.upSpeed, ap.speed = a.speed;

@@ -70,10 +70,10 @@ struct FlightState {
 };
 
 struct FlightRecord {
-  std::int32_t mode = 0;       // Flight or FreeFlight
-  std::int32_t lesson = 0;     // the lesson flown
-  std::uint32_t lessonKey = 0; // LessonKey of that lesson in the pack it was flown with
-  std::int64_t startedAt = 0;  // seconds since 1970 (UTC)
+  std::int32_t mode = 0;        // Flight or FreeFlight
+  std::int32_t lesson = 0;      // the lesson flown
+  std::uint32_t lessonKey = 0;  // LessonKey of that lesson in the pack it was flown with
+  std::int64_t startedAt = 0;   // seconds since 1970 (UTC)
   FlightState start, end;
   std::uint64_t steps = 0;  // the sum of the runs' steps
   std::vector<Run> runs;

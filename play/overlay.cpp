@@ -28,7 +28,8 @@ struct Picture {
 };
 Picture pause_picture, label_picture, hint_picture;
 
-void Make(Picture& p, int variant, int height, const std::string& title, const std::vector<std::string>& lines) {
+void Make(Picture& p, int variant, int height, const std::string& title,
+          const std::vector<std::string>& lines) {
   if (p.texture && p.variant == variant) return;
   if (!p.texture) {
     p.texture = Device.CreateTexture(OverlayWidth, static_cast<std::uint32_t>(height), 1, 0, D3DFMT_A8R8G8B8,
@@ -63,7 +64,8 @@ void ComposeOverlay(const std::string& title, const std::vector<std::string>& li
   pango_context_set_base_dir(pango_layout_get_context(layout), PANGO_DIRECTION_LTR);
   pango_layout_set_auto_dir(layout, FALSE);
   pango_layout_set_single_paragraph_mode(layout, TRUE);
-  const std::string family = panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
+  const std::string family =
+      panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, family.c_str());
 
@@ -113,12 +115,13 @@ void DrawOverlay(const OverlayState& state) {
   }
   if (state.paused) {
     Make(pause_picture, 0, PauseHeight, PauseTitle, {PauseLine});
-    if (pause_picture.texture) DrawSprite(pause_picture.texture, HalfWidth, HalfHeight, OverlayWidth, PauseHeight);
+    if (pause_picture.texture)
+      DrawSprite(pause_picture.texture, HalfWidth, HalfHeight, OverlayWidth, PauseHeight);
   } else if (state.replayHint) {
     Make(hint_picture, 0, HintHeight, "", {ReplayHint});
     if (hint_picture.texture)
-      DrawSprite(hint_picture.texture, HalfWidth, HalfHeight + 128.0f + 8.0f + HintHeight * 0.5f, OverlayWidth,
-                 HintHeight);
+      DrawSprite(hint_picture.texture, HalfWidth, HalfHeight + 128.0f + 8.0f + HintHeight * 0.5f,
+                 OverlayWidth, HintHeight);
   }
 }
 

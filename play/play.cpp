@@ -339,12 +339,12 @@ bool StartReplay(const FlightRecord& record, const std::string& source) {
   Session& s = S();
   if (s.replaying || IsFlightMode(LessonMode)) return false;
   if (record.mode == Flight) {
-    const bool known = record.lesson >= 0 && record.lesson < LessonCount &&
-                       LessonKey(record.lesson) == record.lessonKey &&
-                       Lessons[static_cast<std::size_t>(record.lesson)].kinds.size() ==
-                           record.start.checkpoints.size();
+    const bool known =
+        record.lesson >= 0 && record.lesson < LessonCount && LessonKey(record.lesson) == record.lessonKey &&
+        Lessons[static_cast<std::size_t>(record.lesson)].kinds.size() == record.start.checkpoints.size();
     if (!known) {
-      std::fprintf(stderr, "Recording %s: flown with another mission pack; it cannot be replayed with this one\n",
+      std::fprintf(stderr,
+                   "Recording %s: flown with another mission pack; it cannot be replayed with this one\n",
                    source.c_str());
       return false;
     }
@@ -422,8 +422,8 @@ void SetFlightsFolderForTests(const fs::path& folder) {
 
 void DrawPlayOverlay() {
   const Session& s = S();
-  DrawOverlay(OverlayState{s.paused, s.replaying, s.fast,
-                           s.haveFlight && !s.replaying && !IsFlightMode(LessonMode)});
+  DrawOverlay(
+      OverlayState{s.paused, s.replaying, s.fast, s.haveFlight && !s.replaying && !IsFlightMode(LessonMode)});
 }
 
 }  // namespace play

@@ -148,7 +148,8 @@ void cSound::SetFreq(std::int32_t frequency, std::int32_t voice) const {
   // A negative frequency becomes a huge one, which the buffer refuses like any out-of-range value.
   if (!HasVoice(voice)) return;
   voices_[voice].SetFrequency(static_cast<std::uint32_t>(frequency));
-  if (frequency >= static_cast<std::int32_t>(DSBFREQUENCY_MIN) && frequency <= static_cast<std::int32_t>(DSBFREQUENCY_MAX))
+  if (frequency >= static_cast<std::int32_t>(DSBFREQUENCY_MIN) &&
+      frequency <= static_cast<std::int32_t>(DSBFREQUENCY_MAX))
     tracks_[static_cast<std::size_t>(voice)].frequency = frequency;
 }
 

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "counting_new.h"
 #include "aircraft/cAP.h"
+#include "counting_new.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
 #include "play/controller.h"

@@ -101,9 +101,9 @@ TEST_F(Joystick, FliesTheFirstLessonToItsEnd) {
     ASSERT_FALSE(AP().crashed) << "crashed at step " << step << ", height " << AP().position.y;
   }
   EXPECT_TRUE(reachedFull) << "the trigger did not set full power";
-  EXPECT_EQ(LessonIndex, lessonAtStart + 1) << "the first lesson was not completed in " << step / StepsPerSecond
-                                            << " s: height " << AP().position.y << ", engine mode "
-                                            << AP().engineMode;
+  EXPECT_EQ(LessonIndex, lessonAtStart + 1)
+      << "the first lesson was not completed in " << step / StepsPerSecond << " s: height " << AP().position.y
+      << ", engine mode " << AP().engineMode;
   EXPECT_EQ(LessonMode, Briefing);
   for (int i = 0; i < ReadEverySteps; ++i) Events();
 
@@ -144,10 +144,10 @@ TEST_F(PlainJoystick, StickLeverAndButtonsWithoutAMapping) {
   SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
   ASSERT_NE(stick, nullptr);
   ClearKeys();
-  SDL_JoystickSetVirtualAxis(stick, 0, 32767);    // full right
-  SDL_JoystickSetVirtualAxis(stick, 1, -32768);   // pushed forward
-  SDL_JoystickSetVirtualAxis(stick, 2, -32768);   // lever forward
-  SDL_JoystickSetVirtualButton(stick, 0, 1);      // the starter's button
+  SDL_JoystickSetVirtualAxis(stick, 0, 32767);   // full right
+  SDL_JoystickSetVirtualAxis(stick, 1, -32768);  // pushed forward
+  SDL_JoystickSetVirtualAxis(stick, 2, -32768);  // lever forward
+  SDL_JoystickSetVirtualButton(stick, 0, 1);     // the starter's button
   events();
   EXPECT_TRUE(KeyState[vk::Key1]) << "button 0 presses the starter's key";
   StepInput in;
@@ -157,7 +157,7 @@ TEST_F(PlainJoystick, StickLeverAndButtonsWithoutAMapping) {
   EXPECT_EQ(in.flags, StickActive | ThrottleHigh);
   SDL_JoystickSetVirtualAxis(stick, 2, 32767);  // lever back
   SDL_JoystickSetVirtualButton(stick, 0, 0);
-  SDL_JoystickSetVirtualButton(stick, 5, 1);    // flaps down
+  SDL_JoystickSetVirtualButton(stick, 5, 1);  // flaps down
   events();
   ReadController(&in, 1);
   EXPECT_EQ(in.flags, StickActive | ThrottleHigh) << "held between readings";

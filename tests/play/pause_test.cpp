@@ -85,7 +85,8 @@ TEST_F(Pause, TenSecondsChangeNothingAndAreSilent) {
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(cues_heard, 0);
   EXPECT_TRUE(VoiceLog().empty()) << "a call reached a voice while paused: " << VoiceLog().front();
-  EXPECT_TRUE(SameState(CaptureState(LessonIndex), before)) << FirstDifference(CaptureState(LessonIndex), before);
+  EXPECT_TRUE(SameState(CaptureState(LessonIndex), before))
+      << FirstDifference(CaptureState(LessonIndex), before);
 
   // The resume plays on the very voices the pause stopped, and the steps go on from a fresh
   // clock: one turn's worth, not ten seconds of them.

@@ -198,9 +198,17 @@ TEST(Stick, LevelsWithDeadZoneAndHysteresis) {
   };
   const int edge = static_cast<int>(DeadZone * 32767);
   const Case cases[] = {
-      {0, 0, 0},          {edge - 10, 0, 0},   {-edge + 10, 0, 0}, {32767, 0, 127}, {-32768, 0, -127},
-      {16384, 0, 58},     {-16384, 0, -58},    {16384, 58, 58},    {16384 + 80, 58, 58},  // within 0.75 level
-      {16384 + 400, 58, 60}, {edge - 10, 30, 0},  // back into the dead zone
+      {0, 0, 0},
+      {edge - 10, 0, 0},
+      {-edge + 10, 0, 0},
+      {32767, 0, 127},
+      {-32768, 0, -127},
+      {16384, 0, 58},
+      {-16384, 0, -58},
+      {16384, 58, 58},
+      {16384 + 80, 58, 58},  // within 0.75 level
+      {16384 + 400, 58, 60},
+      {edge - 10, 30, 0},  // back into the dead zone
   };
   for (const Case& c : cases)
     EXPECT_EQ(StickLevel(c.raw, c.previous), c.expected) << c.raw << " from " << int(c.previous);

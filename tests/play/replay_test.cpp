@@ -49,7 +49,8 @@ class Replays : public PlayFixture {
         const FlightState at = CaptureState(record.lesson);
         const std::uint64_t done = ReplayStepsDone();
         for (int t = 0; t < 640; ++t) ASSERT_EQ(Turn(), 0);  // ten seconds
-        EXPECT_TRUE(SameState(CaptureState(record.lesson), at)) << FirstDifference(CaptureState(record.lesson), at);
+        EXPECT_TRUE(SameState(CaptureState(record.lesson), at))
+            << FirstDifference(CaptureState(record.lesson), at);
         EXPECT_EQ(ReplayStepsDone(), done);
         SetPaused(false);
       }
@@ -90,7 +91,8 @@ TEST_F(Replays, EveryLessonReplaysToItsRecordedEndPausedAndFastAlike) {
       // Back at the briefing with nothing changed: the lesson reached, its checkpoints, the aircraft.
       EXPECT_EQ(LessonMode, Briefing);
       EXPECT_EQ(LessonIndex, lesson + 1);
-      EXPECT_TRUE(SameState(CaptureState(lesson), progress)) << FirstDifference(CaptureState(lesson), progress);
+      EXPECT_TRUE(SameState(CaptureState(lesson), progress))
+          << FirstDifference(CaptureState(lesson), progress);
     }
     // The recording kept on disk is the same flight.
     const auto newest = NewestFlightFile();

@@ -14,13 +14,11 @@
 #include <string>
 
 #include "aircraft/cAP.h"
-#include "cockpit/modConsole.h"
 #include "device/bridge.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
-#include "shell/modMain.h"
-#include "shell/modUtil.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
+#include "base/paths.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 
@@ -38,6 +36,7 @@ namespace {
 
 bool pack_loaded = false;
 PanelObserver panel_observer = nullptr;
+PanelObserver panel_display = nullptr;
 
 // A pack is a small text; anything larger is not one.
 constexpr std::uintmax_t MaxPackBytes = 64u << 20;
@@ -201,7 +200,7 @@ bool ReadProgress(const std::string& path) {
 
 void ShowPanel(const std::string& title, const std::vector<std::string>& lines, const std::string& footer) {
   if (panel_observer) panel_observer(title, lines, footer);
-  ShowMessage(title, lines, footer);
+  if (panel_display) panel_display(title, lines, footer);
 }
 
 void PassCheckpoint() {
@@ -521,6 +520,7 @@ void SaveProgress() {
 }
 
 void SetPanelObserver(PanelObserver observer) { panel_observer = observer; }
+void SetPanelDisplay(PanelObserver display) { panel_display = display; }
 
 void SetLessonMode(std::int32_t mode) {
   LessonMode = mode;
@@ -550,6 +550,34 @@ void ShowBriefing() {
     const Lesson& lesson = Lessons[static_cast<std::size_t>(LessonIndex)];
     ShowPanel(lesson.title, lesson.text, LessonFooter);
   }
+}
+
+namespace {
+
+SteeringHook steering_hook = nullptr;
+
+// The program's receiver of the key commands: the aircraft, and the lesson flow for Esc.
+struct ProgramControls {
+  cAP& ap;
+  void EnterWelcome() { SetLessonMode(Welcome); }
+  void Reset() { ap.Reset(); }
+  void SetEngineMode(int mode) { ap.SetEngineMode(mode); }
+  void MoveElevators(float a) { ap.MoveElevators(a); }
+  void MoveAilerons(float a) { ap.MoveAilerons(a); }
+  void MoveFlaps(float a) { ap.MoveFlaps(a); }
+  void CenterControls() {
+    if (steering_hook) steering_hook(ap);  // a game controller's stick, where no key moves that surface
+    ap.CenterControls();
+  }
+};
+
+}  // namespace
+
+void SetSteeringHook(SteeringHook hook) { steering_hook = hook; }
+
+void ApplyControls() {
+  ProgramControls controls{AP()};
+  ApplyControlsTo(controls);
 }
 
 void LessonStep() {

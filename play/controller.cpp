@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
-#include "shell/modCtrl.h"
+#include "base/modCtrl.h"
 
 namespace play {
 namespace {

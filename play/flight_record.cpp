@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
 #include "lessons/modLessons.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
-#include "shell/modUtil.h"
 
 namespace play {
 

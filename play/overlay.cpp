@@ -3,9 +3,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "base/frame_state.h"
 #include "cockpit/message_panel.h"
 #include "cockpit/modSprite.h"
-#include "shell/frame_state.h"
 
 namespace play {
 

@@ -11,14 +11,13 @@
 #include <utility>
 
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
 #include "base/user_files.h"
 #include "lessons/modLessons.h"
 #include "play/controller.h"
 #include "play/overlay.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
-#include "shell/modMain.h"
-#include "shell/modUtil.h"
 #include "sound/modDS.h"
 
 namespace play {
@@ -225,6 +224,7 @@ int TakeReplayOption(int argc, char** argv) {
 }
 
 void StartPlay() {
+  SetSteeringHook(&SteerWithStick);
   StartControllers();
   ResetStepState();
   S().haveFlight = S().last.has_value() || NewestFlightFile().has_value();
@@ -237,6 +237,7 @@ void StopPlay() {
   SetPaused(false);
   StopControllers();
   ReleaseOverlay();
+  SetSteeringHook(nullptr);
 }
 
 void PlayStep() {

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
 #include "counting_new.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
 #include "play/controller.h"
 #include "play/flight_record.h"
 #include "play/play.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
-#include "shell/modUtil.h"
 #include "world/cLandScape.h"
 
 namespace {

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
+#include "base/paths.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
 #include "play/play.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
 #include "shell/modMain.h"
-#include "shell/modUtil.h"
-#include "shell/paths.h"
 #include "world/cLandScape.h"
 
 namespace play_test {

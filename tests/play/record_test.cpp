@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
+#include "base/modCtrl.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
 #include "play/controller.h"
 #include "play/flight_record.h"
-#include "shell/modCtrl.h"
 
 namespace {
 

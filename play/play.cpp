@@ -157,16 +157,14 @@ void FinishReplay(bool completed) {
 
 void ReplayLastFlight() {
   Session& s = S();
+  bool started = false;
   if (s.last) {
-    StartReplay(*s.last, "the last flight");
-    return;
+    started = StartReplay(*s.last, "the last flight");
+  } else if (const auto newest = NewestFlightFile()) {
+    FlightRecord record;
+    started = ReadFlightFile(*newest, &record) && StartReplay(record, newest->string());
   }
-  FlightRecord record;
-  if (const auto newest = NewestFlightFile(); newest && ReadFlightFile(*newest, &record)) {
-    StartReplay(record, newest->string());
-    return;
-  }
-  PlayBeep();  // nothing to replay
+  if (!started) PlayBeep();  // nothing to replay, or a recording refused (and named on stderr)
 }
 
 void RunOneStep() {

@@ -112,7 +112,9 @@ TEST(ProgramPlay, ADamagedRecordingIsRefusedInOneLineAndTheProgramGoesOn) {
       << std::string("KORVELFR\x01\x00\x00\x00\xe8\x03\x00\x00", 16) << std::string(40, 'x');
   run.Start({"--replay", bad.string()});
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
-  Wait(2);
+  // The recording is read once the welcome panel is up; Esc typed before would go to the start.
+  for (int i = 0; i < 600 && run.Stderr().empty(); ++i) Wait(0.1);
+  Wait(0.5);
   ASSERT_TRUE(run.Running()) << run.Stderr();
   run.Key("Escape");
   EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();

@@ -197,29 +197,7 @@ void RunOneStep() {
 
 }  // namespace
 
-int TakeReplayOption(int argc, char** argv) {
-  int out = 1;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (std::strcmp(a, "--replay") == 0) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "--replay needs the file of a recorded flight\n");
-        return -1;
-      }
-      S().pendingReplay = fs::path(argv[++i]);
-    } else if (std::strncmp(a, "--replay=", 9) == 0) {
-      if (a[9] == '\0') {
-        std::fprintf(stderr, "--replay needs the file of a recorded flight\n");
-        return -1;
-      }
-      S().pendingReplay = fs::path(a + 9);
-    } else {
-      argv[out++] = argv[i];
-    }
-  }
-  if (out < argc) argv[out] = nullptr;
-  return out;
-}
+void ReplayAtStart(const fs::path& file) { S().pendingReplay = file; }
 
 void StartPlay() {
   SetSteeringHook(&SteerWithStick);

@@ -15,9 +15,9 @@ class cAP;
 
 namespace play {
 
-// Takes "--replay FILE" (or "--replay=FILE") out of the arguments, keeping the others in order,
-// and returns the new argument count; -1 (after a line on standard error) when FILE is missing.
-int TakeReplayOption(int argc, char** argv);
+// --replay FILE: the recording to replay once the welcome panel is up (read then; a file that
+// cannot be replayed is named on standard error and the program goes on).
+void ReplayAtStart(const std::filesystem::path& file);
 
 // After start-up: opens the controllers and, for --replay, loads the recording to replay once the
 // welcome panel is up.

@@ -53,7 +53,7 @@ Picture Shot(const ProgramRun& run, const char* name) {
 std::vector<fs::path> Flights(const ProgramRun& run) {
   std::vector<fs::path> out;
   std::error_code ec;
-  for (fs::directory_iterator it(run.Folder().parent_path() / "data" / "korvel" / "flights", ec), end;
+  for (fs::directory_iterator it(run.PlayerFolder() / "data" / "korvel" / "flights", ec), end;
        !ec && it != end; it.increment(ec))
     if (it->path().extension() == ".kfr") out.push_back(it->path());
   return out;

@@ -9,6 +9,7 @@
 #include "pilot/autopilot.h"
 #include "play/flight_record.h"
 #include "play_fixture.h"
+#include "shell/command_line.h"
 
 namespace {
 
@@ -214,31 +215,38 @@ TEST_F(Replays, TheKeysOfPlay) {
   EXPECT_EQ(LessonMode, Welcome);
 }
 
-// --replay FILE, before the command line goes to the mission pack.
-TEST(ReplayOption, IsTakenOutOfTheArguments) {
+// --replay FILE beside the other options; the rest of the command line still names the pack.
+TEST(ReplayOption, TakesTheFileOfARecordedFlight) {
   struct Case {
-    std::vector<std::string> args;
-    int count;
-    std::vector<std::string> kept;
+    std::vector<const char*> args;
+    bool accepted;
+    const char* replay;  // nullptr: none
+    std::vector<std::string> plain;
   };
   const Case cases[] = {
-      {{"Korvel"}, 1, {"Korvel"}},
-      {{"Korvel", "pack.nls"}, 2, {"Korvel", "pack.nls"}},
-      {{"Korvel", "--replay", "a.kfr"}, 1, {"Korvel"}},
-      {{"Korvel", "--replay=a.kfr", "pack.nls"}, 2, {"Korvel", "pack.nls"}},
-      {{"Korvel", "pack.nls", "--replay", "a b.kfr"}, 2, {"Korvel", "pack.nls"}},
-      {{"Korvel", "--replay"}, -1, {}},
-      {{"Korvel", "--replay="}, -1, {}},
+      {{"Korvel"}, true, nullptr, {}},
+      {{"Korvel", "--replay", "a.kfr"}, true, "a.kfr", {}},
+      {{"Korvel", "--replay=a.kfr", "pack.nls"}, true, "a.kfr", {"pack.nls"}},
+      {{"Korvel", "pack.nls", "--replay", "a b.kfr", "--window", "640x480"}, true, "a b.kfr", {"pack.nls"}},
+      {{"Korvel", "--replay"}, false, nullptr, {}},
+      {{"Korvel", "--replay="}, false, nullptr, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> storage = c.args;
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    const int n = TakeReplayOption(static_cast<int>(c.args.size()), argv.data());
-    EXPECT_EQ(n, c.count) << c.args.back();
-    for (int i = 0; i < n; ++i) EXPECT_EQ(argv[i], c.kept[i]);
+    ProgramOptions o;
+    std::string why;
+    const bool ok = ParseCommandLine(static_cast<int>(c.args.size()), c.args.data(), &o, &why);
+    EXPECT_EQ(ok, c.accepted) << c.args.back() << ": " << why;
+    if (!ok) {
+      EXPECT_NE(why.find("--replay"), std::string::npos) << why;
+      continue;
+    }
+    EXPECT_EQ(o.replay.has_value(), c.replay != nullptr) << c.args.back();
+    if (c.replay && o.replay) {
+      EXPECT_EQ(*o.replay, c.replay);
+    }
+    EXPECT_EQ(o.plain, c.plain);
   }
+  EXPECT_NE(UsageText().find("--replay FILE"), std::string::npos);
 }
 
 TEST_F(Replays, FlightsAreKeptNewestFiftyBesideOtherFiles) {

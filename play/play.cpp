@@ -36,6 +36,7 @@ bool IsFlightMode(std::int32_t mode) { return mode == Flight || mode == FreeFlig
 struct Session {
   Recorder recorder;
   bool paused = false;
+  bool pausedByFocus = false;
 
   // The step being run: its input, and the flags of the step before (for the throttle's edges).
   StepInput input;
@@ -243,6 +244,7 @@ StepInput TakeStepInput(std::uint64_t step) {
 
 void SetPaused(bool paused) {
   Session& s = S();
+  s.pausedByFocus = false;
   if (paused == s.paused) return;
   s.paused = paused;
   if (paused) {
@@ -265,7 +267,16 @@ bool PlayHandleEvent(const SDL_Event& e) {
       return true;
   }
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-    if (inFlight) SetPaused(true);
+    if (inFlight && !s.paused) {
+      SetPaused(true);
+      s.pausedByFocus = true;
+    }
+    return false;
+  }
+  // A pause the focus made ends with the focus back (switching to full screen loses it for a
+  // moment); one the player chose stays.
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    if (s.pausedByFocus) SetPaused(false);
     return false;
   }
   if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;

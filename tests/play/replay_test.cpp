@@ -145,10 +145,10 @@ SDL_Event Key(SDL_Scancode code, bool down = true, SDL_Keycode sym = SDLK_UNKNOW
   return e;
 }
 
-SDL_Event FocusLost() {
+SDL_Event Focus(bool gained) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
   return e;
 }
 
@@ -177,8 +177,18 @@ TEST_F(Replays, TheKeysOfPlay) {
   EXPECT_FALSE(PlayHandleEvent(Key(SDL_SCANCODE_F12, true, SDLK_F12)));
   EXPECT_TRUE(PlayHandleEvent(Key(SDL_SCANCODE_P)));
   EXPECT_FALSE(PlayPaused());
-  // Losing the focus pauses.
-  EXPECT_FALSE(PlayHandleEvent(FocusLost()));
+  // Losing the focus pauses, and getting it back resumes; a pause of the player's own stays.
+  EXPECT_FALSE(PlayHandleEvent(Focus(false)));
+  EXPECT_TRUE(PlayPaused());
+  EXPECT_FALSE(PlayHandleEvent(Focus(true)));
+  EXPECT_FALSE(PlayPaused());
+  EXPECT_TRUE(PlayHandleEvent(Key(SDL_SCANCODE_P)));
+  PlayHandleEvent(Focus(false));
+  PlayHandleEvent(Focus(true));
+  EXPECT_TRUE(PlayPaused());
+  EXPECT_TRUE(PlayHandleEvent(Key(SDL_SCANCODE_P)));
+  EXPECT_FALSE(PlayPaused());
+  PlayHandleEvent(Focus(false));
   EXPECT_TRUE(PlayPaused());
   // Esc leaves a paused flight: it resumes and goes on to the keyboard.
   EXPECT_FALSE(PlayHandleEvent(Key(SDL_SCANCODE_ESCAPE)));

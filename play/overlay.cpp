@@ -23,14 +23,12 @@ namespace {
 
 struct Picture {
   Direct3DTexture9 texture;
-  int height = 0;
-  int variant = -1;  // which texts it holds
+  bool composed = false;
 };
-Picture pause_picture, label_picture, hint_picture;
+Picture pause_picture, label_picture, fast_label_picture, hint_picture;
 
-void Make(Picture& p, int variant, int height, const std::string& title,
-          const std::vector<std::string>& lines) {
-  if (p.texture && p.variant == variant) return;
+void Make(Picture& p, int height, const std::string& title, const std::vector<std::string>& lines) {
+  if (p.composed) return;
   if (!p.texture) {
     p.texture = Device.CreateTexture(OverlayWidth, static_cast<std::uint32_t>(height), 1, 0, D3DFMT_A8R8G8B8,
                                      D3DPOOL_MANAGED);
@@ -41,8 +39,7 @@ void Make(Picture& p, int variant, int height, const std::string& title,
   const RECT_ whole{0, 0, OverlayWidth, height};
   Direct3DSurface9 surface = p.texture.GetSurfaceLevel(0);
   if (surface) surface.SetData(&whole, static_cast<std::uint32_t>(pixels.size() * 4), pixels.data());
-  p.height = height;
-  p.variant = variant;
+  p.composed = true;
 }
 
 }  // namespace
@@ -96,6 +93,25 @@ void ComposeOverlay(const std::string& title, const std::vector<std::string>& li
   for (int i = 0; i < OverlayWidth * height; ++i) pixels[i] &= 0x00FFFFFFu;
 }
 
+namespace {
+
+void MakePause() { Make(pause_picture, PauseHeight, PauseTitle, {PauseLine}); }
+void MakeLabel(bool fast) {
+  Make(fast ? fast_label_picture : label_picture, LabelHeight, fast ? ReplayFastTitle : ReplayTitle,
+       {ReplayPauseLine, fast ? ReplayNormalLine : ReplayFastLine, ReplayEndLine});
+}
+void MakeHint() { Make(hint_picture, HintHeight, "", {ReplayHint}); }
+
+}  // namespace
+
+void PrepareOverlay() {
+  if (!Device) return;
+  MakePause();
+  MakeLabel(false);
+  MakeLabel(true);
+  MakeHint();
+}
+
 void DrawOverlay(const OverlayState& state) {
   if (!Device) return;
   const bool any = state.paused || state.replaying || state.replayHint;
@@ -107,18 +123,18 @@ void DrawOverlay(const OverlayState& state) {
   Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
   if (state.replaying) {
-    Make(label_picture, state.fast ? 1 : 0, LabelHeight, state.fast ? ReplayFastTitle : ReplayTitle,
-         {ReplayPauseLine, state.fast ? ReplayNormalLine : ReplayFastLine, ReplayEndLine});
-    if (label_picture.texture)
-      DrawSprite(label_picture.texture, HalfWidth, 2.0f * HalfHeight - LabelHeight * 0.5f - 16.0f,
-                 OverlayWidth, LabelHeight);
+    MakeLabel(state.fast);
+    const Picture& label = state.fast ? fast_label_picture : label_picture;
+    if (label.texture)
+      DrawSprite(label.texture, HalfWidth, 2.0f * HalfHeight - LabelHeight * 0.5f - 16.0f, OverlayWidth,
+                 LabelHeight);
   }
   if (state.paused) {
-    Make(pause_picture, 0, PauseHeight, PauseTitle, {PauseLine});
+    MakePause();
     if (pause_picture.texture)
       DrawSprite(pause_picture.texture, HalfWidth, HalfHeight, OverlayWidth, PauseHeight);
   } else if (state.replayHint) {
-    Make(hint_picture, 0, HintHeight, "", {ReplayHint});
+    MakeHint();
     if (hint_picture.texture)
       DrawSprite(hint_picture.texture, HalfWidth, HalfHeight + 128.0f + 8.0f + HintHeight * 0.5f,
                  OverlayWidth, HintHeight);
@@ -126,9 +142,9 @@ void DrawOverlay(const OverlayState& state) {
 }
 
 void ReleaseOverlay() {
-  for (Picture* p : {&pause_picture, &label_picture, &hint_picture}) {
+  for (Picture* p : {&pause_picture, &label_picture, &fast_label_picture, &hint_picture}) {
     p->texture.Release();
-    p->variant = -1;
+    p->composed = false;
   }
 }
 

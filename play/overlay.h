@@ -15,6 +15,9 @@ struct OverlayState {
   bool replayHint = false;
 };
 
+// Composes every picture (with the device up): the fonts and textures are made at start-up, not
+// the first time the player pauses.
+void PrepareOverlay();
 void DrawOverlay(const OverlayState& state);
 void ReleaseOverlay();
 

@@ -203,6 +203,7 @@ void ReplayAtStart(const fs::path& file) { S().pendingReplay = file; }
 void StartPlay() {
   SetSteeringHook(&SteerWithStick);
   StartControllers();
+  PrepareOverlay();
   ResetStepState();
   S().haveFlight = S().last.has_value() || NewestFlightFile().has_value();
 }

@@ -16,6 +16,7 @@
 #include "aircraft/cAP.h"
 #include "cockpit/modConsole.h"
 #include "device/bridge.h"
+#include "lessons/debrief_flow.h"
 #include "shell/frame_state.h"
 #include "shell/modCtrl.h"
 #include "shell/modMain.h"
@@ -553,6 +554,8 @@ void ShowBriefing() {
 }
 
 void LessonStep() {
+  // The debrief watches the step from outside; the flow below runs as it would without it.
+  const debrief::StepWatch watch = debrief::BeforeLessonStep();
   switch (LessonMode) {
     case Welcome:
       MuteFlightSounds();
@@ -598,6 +601,7 @@ void LessonStep() {
     default:
       break;
   }
+  debrief::AfterLessonStep(watch);
 }
 
 void RestartCheckpoints() { CheckpointIndex = 0; }

@@ -15,6 +15,7 @@
 #include "cockpit/modConsole.h"
 #include "cockpit/modFace.h"
 #include "cockpit/modSprite.h"
+#include "lessons/debrief_flow.h"
 #include "lessons/modLessons.h"
 #include "shell/frame_state.h"
 #include "shell/frmMain.h"
@@ -216,6 +217,7 @@ void StartUp() {
     ShowMessageBox(ProgramTitle, "The aircraft cannot be loaded: " + meshError);
     return;
   }
+  debrief::EnableDebriefs(true);
   SetLessonMode(Flight);
   KeyState[vk::Escape] = -1;
   SimTime = static_cast<float>(GetTime());

@@ -347,7 +347,8 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
         const double lw = 9.0 * static_cast<double>(label.size()), lh = 16;
         for (const double dx : {r + 3, -r - 3 - lw}) {
           const Box b{x + dx, y - lh / 2 - 1, lw, lh};
-          if (std::any_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); })) continue;
+          if (!within(b) || std::any_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); }))
+            continue;
           w.Show(label, 13, b.x, b.y, c, 0.0, true, true);
           break;
         }

@@ -14,8 +14,8 @@
 namespace debrief {
 namespace {
 
-using landing::StepsPerSecond;
 using landing::MetresPerUnit;
+using landing::StepsPerSecond;
 
 struct Rgb {
   double r, g, b;
@@ -47,7 +47,9 @@ Rgb ScoreColour(std::int32_t score, bool crashed) {
   return {0.86, 0.16, 0.16};
 }
 
-void SetColour(cairo_t* cr, const Rgb& c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+void SetColour(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
 
 std::string Format(const char* format, double v) {
   char buffer[64];
@@ -67,7 +69,8 @@ class Writer {
     pango_layout_set_auto_dir(layout_, FALSE);
     pango_layout_set_width(layout_, -1);
     pango_layout_set_single_paragraph_mode(layout_, TRUE);
-    const std::string family = panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
+    const std::string family =
+        panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
     font_ = pango_font_description_new();
     pango_font_description_set_family(font_, family.c_str());
   }
@@ -132,8 +135,9 @@ void DrawTerrain(std::uint32_t* pixels, int stride, int x0, int y0, int w, int h
         struct Stop {
           double at, r, g, b;
         };
-        static constexpr Stop stops[] = {{0.0, 0.78, 0.74, 0.54}, {0.03, 0.36, 0.54, 0.24}, {0.25, 0.44, 0.52, 0.27},
-                                         {0.50, 0.56, 0.50, 0.36}, {0.72, 0.55, 0.52, 0.49}, {0.80, 0.95, 0.96, 0.98},
+        static constexpr Stop stops[] = {{0.0, 0.78, 0.74, 0.54},  {0.03, 0.36, 0.54, 0.24},
+                                         {0.25, 0.44, 0.52, 0.27}, {0.50, 0.56, 0.50, 0.36},
+                                         {0.72, 0.55, 0.52, 0.49}, {0.80, 0.95, 0.96, 0.98},
                                          {1.0, 0.98, 0.98, 1.0}};
         std::size_t k = 1;
         while (k + 1 < std::size(stops) && t > stops[k].at) ++k;
@@ -181,7 +185,8 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
   auto inInset = [&](const D3DXVECTOR3& p) {
     if (!inset) return false;
     const double x = inset->PixelX(p.x), y = inset->PixelY(p.z);
-    return x >= inset->left && x <= inset->left + inset->width && y >= inset->top && y <= inset->top + inset->height;
+    return x >= inset->left && x <= inset->left + inset->width && y >= inset->top &&
+           y <= inset->top + inset->height;
   };
   cairo_save(cr);
   cairo_rectangle(cr, view.left, view.top, view.width, view.height);
@@ -282,11 +287,13 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
   // Their times beside them, where a label covers no other label or mark.
   std::vector<Box> taken;
   for (const auto& m : marks)
-    taken.push_back({view.PixelX(m.position.x) - radius, view.PixelY(m.position.z) - radius, 2 * radius, 2 * radius});
+    taken.push_back(
+        {view.PixelX(m.position.x) - radius, view.PixelY(m.position.z) - radius, 2 * radius, 2 * radius});
   if (inset) taken.push_back({inset->left - 2, inset->top - 2, inset->width + 7, inset->height + 7});
   const Box mapBox{view.left, view.top, view.width, view.height};
   auto within = [&](const Box& b) {
-    return b.x >= mapBox.x && b.y >= mapBox.y && b.x + b.w <= mapBox.x + mapBox.w && b.y + b.h <= mapBox.y + mapBox.h;
+    return b.x >= mapBox.x && b.y >= mapBox.y && b.x + b.w <= mapBox.x + mapBox.w &&
+           b.y + b.h <= mapBox.y + mapBox.h;
   };
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const auto& m = marks[i];
@@ -298,8 +305,9 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
     const double lw = 6.6 * static_cast<double>(label.size()), lh = 15;
     const double x = view.PixelX(m.position.x), y = view.PixelY(m.position.z);
     const double r = radius + 2;
-    const double places[][2] = {{r, -r - lh},  {-r - lw, -r - lh}, {r, r},          {-r - lw, r},
-                                {r + 2, -lh / 2}, {-r - lw - 2, -lh / 2}, {-lw / 2, -r - lh - 2}, {-lw / 2, r + 2}};
+    const double places[][2] = {{r, -r - lh},           {-r - lw, -r - lh}, {r, r},
+                                {-r - lw, r},           {r + 2, -lh / 2},   {-r - lw - 2, -lh / 2},
+                                {-lw / 2, -r - lh - 2}, {-lw / 2, r + 2}};
     for (const auto& p : places) {
       const Box b{x + p[0], y + p[1], lw, lh};
       const bool free =
@@ -317,23 +325,8 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
     const landing::Touchdown& t = a.At(i);
     const double x = view.PixelX(t.position.x), y = view.PixelY(t.position.z);
     const Rgb c = ScoreColour(t.score, t.crashed);
-    if (t.crashed) {
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-      for (int pass = 0; pass < 2; ++pass) {
-        cairo_move_to(cr, x - 8, y - 8);
-        cairo_line_to(cr, x + 8, y + 8);
-        cairo_move_to(cr, x + 8, y - 8);
-        cairo_line_to(cr, x - 8, y + 8);
-        if (pass == 0) {
-          cairo_set_source_rgb(cr, 1, 1, 1);
-          cairo_set_line_width(cr, 6.5);
-        } else {
-          SetColour(cr, c);
-          cairo_set_line_width(cr, 3.5);
-        }
-        cairo_stroke(cr);
-      }
-    } else {
+    if (t.crashed) continue;  // the crash's cross below
+    {
       const double r = std::min(7.0, radius * 0.8);
       Circle(cr, x, y, r);
       SetColour(cr, c);
@@ -347,12 +340,32 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
         const double lw = 9.0 * static_cast<double>(label.size()), lh = 16;
         for (const double dx : {r + 3, -r - 3 - lw}) {
           const Box b{x + dx, y - lh / 2 - 1, lw, lh};
-          if (!within(b) || std::any_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); }))
+          if (!within(b) ||
+              std::any_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); }))
             continue;
           w.Show(label, 13, b.x, b.y, c, 0.0, true, true);
           break;
         }
       }
+    }
+  }
+
+  if (const D3DXVECTOR3* crash = a.CrashPoint()) {
+    const double x = view.PixelX(crash->x), y = view.PixelY(crash->z);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int pass = 0; pass < 2; ++pass) {
+      cairo_move_to(cr, x - 8, y - 8);
+      cairo_line_to(cr, x + 8, y + 8);
+      cairo_move_to(cr, x + 8, y - 8);
+      cairo_line_to(cr, x - 8, y + 8);
+      if (pass == 0) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 6.5);
+      } else {
+        SetColour(cr, ScoreColour(0, true));
+        cairo_set_line_width(cr, 3.5);
+      }
+      cairo_stroke(cr);
     }
   }
 
@@ -379,12 +392,13 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
-  w.Show(barMetres >= 1000 ? std::string(Rlm) + Format("%.0f", barMetres / 1000) + " كم" : Metres(barMetres), 12,
-         bx + barPixels / 2, by - 22, White, 0.5);
+  w.Show(barMetres >= 1000 ? std::string(Rlm) + Format("%.0f", barMetres / 1000) + " كم" : Metres(barMetres),
+         12, bx + barPixels / 2, by - 22, White, 0.5);
   if (inset) {
     // The part the inset shows larger.
     const double rx = view.PixelX(inset->x0), ry = view.PixelY(inset->z0);
-    cairo_rectangle(cr, rx, ry, inset->width / inset->scale * view.scale, inset->height / inset->scale * view.scale);
+    cairo_rectangle(cr, rx, ry, inset->width / inset->scale * view.scale,
+                    inset->height / inset->scale * view.scale);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
@@ -624,7 +638,8 @@ MapView ViewFor(const flightlog::FlightRecord& record, Size size) {
   if (x0 > x1) take(380, 999.5);  // nothing flown: the home airport
   // At least 200 units across, with a margin for the marks.
   const double cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
-  double w = std::max(200.0, (x1 - x0) * 1.12 + 40), h = std::max(200.0 * MapHeight / MapWidth, (z1 - z0) * 1.12 + 40);
+  double w = std::max(200.0, (x1 - x0) * 1.12 + 40),
+         h = std::max(200.0 * MapHeight / MapWidth, (z1 - z0) * 1.12 + 40);
   if (w / h > MapWidth / MapHeight)
     h = w * MapHeight / MapWidth;
   else
@@ -719,7 +734,8 @@ void Compose(const flightlog::FlightRecord& record, const Texts& texts, GroundHe
   };
   const MapView view = base(device);
   const std::optional<MapView> insetDevice = InsetFor(record, size);
-  const std::optional<MapView> inset = insetDevice ? std::optional<MapView>(base(*insetDevice)) : std::nullopt;
+  const std::optional<MapView> inset =
+      insetDevice ? std::optional<MapView>(base(*insetDevice)) : std::nullopt;
 
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   cairo_rectangle(cr, 0, 0, BaseWidth, BaseHeight);

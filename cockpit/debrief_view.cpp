@@ -25,8 +25,8 @@ bool Upload(Direct3DTexture9* texture, int width, int height, int* haveWidth, in
   if (!Device) return false;
   if (!*texture || *haveWidth != width || *haveHeight != height) {
     texture->Release();
-    *texture = Device.CreateTexture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 1, 0,
-                                    D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    *texture = Device.CreateTexture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 1,
+                                    0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
     *haveWidth = width;
     *haveHeight = height;
   }
@@ -49,9 +49,8 @@ void HidePicture() { picture_shown = false; }
 bool PictureShown() { return picture_shown; }
 
 void ComposeStrip(const std::string& text, std::uint32_t* pixels) {
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
-                                                                 CAIRO_FORMAT_RGB24, StripWidth, StripHeight,
-                                                                 StripWidth * 4);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, StripWidth, StripHeight, StripWidth * 4);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 0, 32 / 255.0, 32 / 255.0);
   cairo_paint(cr);
@@ -62,7 +61,8 @@ void ComposeStrip(const std::string& text, std::uint32_t* pixels) {
   pango_context_set_base_dir(pango_layout_get_context(layout), PANGO_DIRECTION_LTR);
   pango_layout_set_auto_dir(layout, FALSE);
   pango_layout_set_single_paragraph_mode(layout, TRUE);
-  const std::string family = panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
+  const std::string family =
+      panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, family.c_str());
   pango_font_description_set_absolute_size(font, 19 * PANGO_SCALE);

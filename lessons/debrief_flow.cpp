@@ -225,8 +225,8 @@ StepWatch BeforeLessonStep() {
 void AfterLessonStep(const StepWatch& before) {
   flightlog::FlightRecord* record = &flights[current];
   if (InFlight(before.mode)) {
-    const bool lessonOfRecord = before.mode == FreeFlight ? record->LessonIndex() < 0
-                                                          : record->LessonIndex() == before.lesson;
+    const bool lessonOfRecord =
+        before.mode == FreeFlight ? record->LessonIndex() < 0 : record->LessonIndex() == before.lesson;
     if (!record->Running() || !lessonOfRecord) {
       BeginFlight();
       record = &flights[current];
@@ -245,7 +245,8 @@ void AfterLessonStep(const StepWatch& before) {
         record = &flights[current];
       }
       const landing::StepSample s = flightlog::SampleAircraft(ap);
-      const std::int32_t checkpoint = LessonMode == Flight && LessonIndex == before.lesson ? CheckpointIndex : 0;
+      const std::int32_t checkpoint =
+          LessonMode == Flight && LessonIndex == before.lesson ? CheckpointIndex : 0;
       record->Step(s, Land().GetHeight(s.position.x, s.position.z), checkpoint);
       if (before.mode == Flight && LessonMode == Briefing && LessonIndex == before.lesson + 1) {
         record->MarkPassed(static_cast<std::int32_t>(record->Checkpoints().size()) - 1);
@@ -291,8 +292,8 @@ std::string FiguresText(const flightlog::FlightRecord& record, const Texts& text
   t += std::string("end: ") + Ends[static_cast<int>(record.End())] + "\n";
   t += "duration s: " + Figure("%.1f", static_cast<double>(record.Steps()) / landing::StepsPerSecond) + "\n";
   const auto& marks = record.Checkpoints();
-  t += "checkpoints passed: " + std::to_string(record.CheckpointsPassed()) + " of " + std::to_string(marks.size()) +
-       "\n";
+  t += "checkpoints passed: " + std::to_string(record.CheckpointsPassed()) + " of " +
+       std::to_string(marks.size()) + "\n";
   for (std::size_t i = 0; i < marks.size(); ++i) {
     t += "checkpoint " + std::to_string(i + 1) + ": ";
     t += marks[i].passedStep >= 0 ? "passed at " + Clock(marks[i].passedStep) : std::string("missed");

@@ -42,12 +42,14 @@ void FlightRecord::Begin(std::int32_t lessonIndex, const Lesson* lesson, float g
 
 void FlightRecord::Append(const landing::StepSample& s, float groundHeight) {
   if (trackCount_ == TrackCapacity) {
-    for (int i = 0; i < TrackCapacity / 2; ++i) track_[static_cast<std::size_t>(i)] = track_[static_cast<std::size_t>(2 * i)];
+    for (int i = 0; i < TrackCapacity / 2; ++i)
+      track_[static_cast<std::size_t>(i)] = track_[static_cast<std::size_t>(2 * i)];
     trackCount_ = TrackCapacity / 2;
     spacing_ *= 2;
   }
   track_[static_cast<std::size_t>(trackCount_++)] = {s.position.x, s.position.y, s.position.z,
-                                                     s.position.y - groundHeight, static_cast<std::int32_t>(steps_)};
+                                                     s.position.y - groundHeight,
+                                                     static_cast<std::int32_t>(steps_)};
 }
 
 void FlightRecord::Step(const landing::StepSample& s, float groundHeight, std::int32_t checkpointIndex) {

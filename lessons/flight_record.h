@@ -22,7 +22,7 @@ struct TrackPoint {
 };
 
 struct CheckpointMark {
-  D3DXVECTOR3 position{};        // as the lesson placed it (a touch point before it rises)
+  D3DXVECTOR3 position{};  // as the lesson placed it (a touch point before it rises)
   std::int32_t kind = 0;
   float heightAboveGround = 0.0f;
   std::int64_t passedStep = -1;  // -1: not passed

@@ -82,13 +82,20 @@ int LargestFaults(const Touchdown& t, Fault* out, int most) {
   // Below these a fault is too small to name: a touchdown a little firm or a metre off is fine.
   auto worthNaming = [&](Fault f) {
     const float v = p[static_cast<std::size_t>(f)];
+    if (!(v > 0.0f)) return false;
     switch (f) {
-      case Fault::Firm: return t.sinkRate > 1.5f;
-      case Fault::OffCentreLine: return t.centreLineOffset > 3.0f;
-      case Fault::Banked: return std::fabs(t.bank) > 5.0f;
-      case Fault::NoseLow: return t.pitch < -3.0f;
-      case Fault::Long: return t.fromThreshold > 450.0f && v > 0.0f;
-      default: return v > 0.0f;
+      case Fault::Firm:
+        return t.sinkRate > 1.5f;
+      case Fault::OffCentreLine:
+        return t.centreLineOffset > 3.0f;
+      case Fault::Banked:
+        return std::fabs(t.bank) > 5.0f;
+      case Fault::NoseLow:
+        return t.pitch < -3.0f;
+      case Fault::Long:
+        return t.fromThreshold > 450.0f && v > 0.0f;
+      default:
+        return v > 0.0f;
     }
   };
   Fault order[FaultCount];
@@ -105,17 +112,28 @@ int LargestFaults(const Touchdown& t, Fault* out, int most) {
 
 const char* FaultName(Fault fault) {
   switch (fault) {
-    case Fault::Crash: return "تحطمت الطائرة";
-    case Fault::Hard: return "هبوط قاس";
-    case Fault::Firm: return "هبوط خشن";
-    case Fault::Bounced: return "ارتدت الطائرة عن المدرج";
-    case Fault::OffPavement: return "خرجت العجلات عن المدرج";
-    case Fault::OffCentreLine: return "بعيد عن خط المنتصف";
-    case Fault::Banked: return "الجناحان مائلان عند الملامسة";
-    case Fault::NoseLow: return "المقدمة منخفضة عند الملامسة";
-    case Fault::NoseHigh: return "المقدمة مرتفعة أكثر من اللازم";
-    case Fault::Long: return "ملامسة متأخرة على المدرج";
-    default: return "";
+    case Fault::Crash:
+      return "تحطمت الطائرة";
+    case Fault::Hard:
+      return "هبوط قاس";
+    case Fault::Firm:
+      return "هبوط خشن";
+    case Fault::Bounced:
+      return "ارتدت الطائرة عن المدرج";
+    case Fault::OffPavement:
+      return "خرجت العجلات عن المدرج";
+    case Fault::OffCentreLine:
+      return "بعيد عن خط المنتصف";
+    case Fault::Banked:
+      return "الجناحان مائلان عند الملامسة";
+    case Fault::NoseLow:
+      return "المقدمة منخفضة عند الملامسة";
+    case Fault::NoseHigh:
+      return "المقدمة مرتفعة أكثر من اللازم";
+    case Fault::Long:
+      return "ملامسة متأخرة على المدرج";
+    default:
+      return "";
   }
 }
 
@@ -127,6 +145,7 @@ void Analyzer::Begin() {
   leftGround_ = false;
   crashed_ = false;
   everAirborne_ = false;
+  hasCrash_ = false;
   lastVelocity_ = {};
 }
 
@@ -159,7 +178,8 @@ Touchdown* Analyzer::Open(const StepSample& s) {
     const Runway& r = runways[i];
     const StripPlace place = PlaceOn(r, s.position, lastVelocity_);
     const float length = static_cast<float>(std::hypot(r.to.x - r.from.x, r.to.z - r.from.z));
-    const bool near = place.across < NearStrip && place.along > -NearStrip && place.along < length + NearStrip;
+    const bool near =
+        place.across < NearStrip && place.along > -NearStrip && place.along < length + NearStrip;
     if (near && place.across < best) {
       best = place.across;
       t.runway = static_cast<std::int32_t>(i);
@@ -181,10 +201,14 @@ void Analyzer::Step(const StepSample& s) {
   if (s.crashed) {
     if (!crashed_) {
       Touchdown* t = Active();
-      if (!t) t = Open(s);
-      t->crashed = true;
-      Complete(t);
+      if (!t && airborne_ + 1 >= AirborneSteps) t = Open(s);
+      if (t) {
+        t->crashed = true;
+        Complete(t);
+      }
       crashed_ = true;
+      hasCrash_ = true;
+      crashPoint_ = s.position;
     }
     lastVelocity_ = s.velocity;
     return;

@@ -62,14 +62,14 @@ struct Touchdown {
   D3DXVECTOR3 position{};
   float sinkRate = 0.0f;  // m/s downward at contact
   std::int32_t bounces = 0;
-  float bank = 0.0f;    // degrees at contact, positive right wing down
-  float pitch = 0.0f;   // degrees at contact, positive nose up
-  std::int32_t runway = -1;      // the nearest strip (index into Runways()), -1 when none is near
-  float centreLineOffset = 0.0f; // m from the centre line (0 when no strip is near)
-  float fromThreshold = 0.0f;    // m along the strip past the end it was approached from
-  bool onPavement = true;        // every wheel on the strip from contact to the end of the roll
-  float rollDistance = 0.0f;     // m rolled on the ground
-  bool stopped = false;          // the roll ended at rest
+  float bank = 0.0f;              // degrees at contact, positive right wing down
+  float pitch = 0.0f;             // degrees at contact, positive nose up
+  std::int32_t runway = -1;       // the nearest strip (index into Runways()), -1 when none is near
+  float centreLineOffset = 0.0f;  // m from the centre line (0 when no strip is near)
+  float fromThreshold = 0.0f;     // m along the strip past the end it was approached from
+  bool onPavement = true;         // every wheel on the strip from contact to the end of the roll
+  float rollDistance = 0.0f;      // m rolled on the ground
+  bool stopped = false;           // the roll ended at rest
   bool crashed = false;
   bool complete = false;  // stopped, in the air again for good, crashed or the flight ended
   std::int32_t score = 0;
@@ -99,8 +99,13 @@ class Analyzer {
   int Count() const { return count_; }
   const Touchdown& At(int i) const { return touchdowns_[static_cast<std::size_t>(i)]; }
   // The last touchdown, or nullptr.
-  const Touchdown* Last() const { return count_ > 0 ? &touchdowns_[static_cast<std::size_t>(count_ - 1)] : nullptr; }
+  const Touchdown* Last() const {
+    return count_ > 0 ? &touchdowns_[static_cast<std::size_t>(count_ - 1)] : nullptr;
+  }
   bool EverAirborne() const { return everAirborne_; }
+  // Where the aircraft crashed, in the air, landing or on the ground (nullptr: it did not). A crash
+  // before two seconds in the air (on the take-off roll) is no touchdown.
+  const D3DXVECTOR3* CrashPoint() const { return hasCrash_ ? &crashPoint_ : nullptr; }
 
  private:
   Touchdown* Active();
@@ -112,9 +117,11 @@ class Analyzer {
   std::int64_t step_ = 0;
   std::int64_t airborne_ = 0;  // consecutive steps without contact
   bool onGround_ = true;
-  bool leftGround_ = false;    // rose above LeftGroundClearance since the last contact
+  bool leftGround_ = false;  // rose above LeftGroundClearance since the last contact
   bool crashed_ = false;
   bool everAirborne_ = false;
+  bool hasCrash_ = false;
+  D3DXVECTOR3 crashPoint_{};
   D3DXVECTOR3 lastVelocity_{};
 };
 

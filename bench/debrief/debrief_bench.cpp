@@ -27,7 +27,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 float Ground(float x, float z) { return Land().GetHeight(x, z); }
 
@@ -105,8 +107,9 @@ void BM_ComposeCrossCountryDebrief(benchmark::State& state) {
     debrief::Compose(s.record, texts, &Ground, size, pixels.data());
     const auto t1 = Clock::now();
     std::string png;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, size.width, size.height, size.width * 4);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                            CAIRO_FORMAT_RGB24, size.width, size.height, size.width * 4);
     cairo_surface_write_to_png_stream(surface, &Append, &png);
     cairo_surface_destroy(surface);
     pngMs += Ms(t1, Clock::now());

@@ -36,7 +36,8 @@ int CountFiles(const fs::path& folder, const std::string& suffix) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      ++n;
   }
   return n;
 }
@@ -214,7 +215,8 @@ TEST_F(DebriefFlow, AFolderThatCannotBeWrittenIsReportedOnceAndTheDebriefStillSh
 
 TEST_F(DebriefFlow, BrokenLinesOfTheBestScoresAreSkipped) {
   fs::create_directories(flights_);
-  std::ofstream(flights_ / "best-scores.txt") << "80\tالهبوط\nxx\tother\n101\ttoo high\n\t\n7\n60\tالهبوط\n55\tother\r\n";
+  std::ofstream(flights_ / "best-scores.txt")
+      << "80\tالهبوط\nxx\tother\n101\ttoo high\n\t\n7\n60\tالهبوط\n55\tother\r\n";
   EXPECT_EQ(debrief::BestScore("الهبوط"), 80);
   EXPECT_EQ(debrief::BestScore("other"), 55);
   EXPECT_EQ(debrief::BestScore("too high"), -1);
@@ -237,7 +239,7 @@ TEST(FlightRecord, RecordingAStepAllocatesNothingAndKeepsTheWholeFlight) {
     s.position = {static_cast<float>(i) * 0.01f, 5.0f + static_cast<float>(i % 3000) * 0.001f, 0};
     s.velocity = {0.01f, 0, 0};
     s.wheelClearance = (i / 20000) % 2 ? 0.0f : 4.0f;  // landings and take-offs
-    record.Step(s, 0.0f, i / 70000);  // index 13 at the end: 13 passed
+    record.Step(s, 0.0f, i / 70000);                   // index 13 at the end: 13 passed
   }
   record.Finish(flightlog::FlightEnd::Escape);
   EXPECT_EQ(CountedAllocations.load() - before, 0);
@@ -272,13 +274,16 @@ TEST(DebriefPicture, TheFaultsAreDrawnOnThePanel) {
   const debrief::Size size{debrief::BaseWidth / 2, debrief::BaseHeight / 2};
   std::vector<std::uint32_t> with(static_cast<std::size_t>(size.width) * size.height);
   std::vector<std::uint32_t> without(with.size());
-  debrief::Compose(record, texts, [](float, float) { return 1.0f; }, size, with.data());
+  debrief::Compose(
+      record, texts, [](float, float) { return 1.0f; }, size, with.data());
   texts.faults.clear();
-  debrief::Compose(record, texts, [](float, float) { return 1.0f; }, size, without.data());
+  debrief::Compose(
+      record, texts, [](float, float) { return 1.0f; }, size, without.data());
   int differ = 0;
   for (int y = 0; y < size.height; ++y)
     for (int x = size.width * 2 / 3; x < size.width; ++x)
-      if (with[static_cast<std::size_t>(y) * size.width + x] != without[static_cast<std::size_t>(y) * size.width + x])
+      if (with[static_cast<std::size_t>(y) * size.width + x] !=
+          without[static_cast<std::size_t>(y) * size.width + x])
         ++differ;
   EXPECT_GT(differ, 50);
 }

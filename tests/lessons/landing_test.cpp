@@ -20,14 +20,14 @@ constexpr double PerSecond = landing::StepsPerSecond * landing::MetresPerUnit;  
 
 // A landing on the home runway heading west (from its east end, x 444), as the analysis sees it.
 struct Approach {
-  double sink = 0.3;        // m/s at contact
-  double offset = 0.0;      // units off the centre line, to the north
-  double touchX = 410.0;    // where the wheels meet the ground
+  double sink = 0.3;      // m/s at contact
+  double offset = 0.0;    // units off the centre line, to the north
+  double touchX = 410.0;  // where the wheels meet the ground
   double bankDeg = 0.0;
   double pitchDeg = 1.0;
-  std::vector<int> bounces; // air time of each bounce, steps
+  std::vector<int> bounces;  // air time of each bounce, steps
   bool crash = false;
-  bool rollOut = true;      // roll to a stop after the contact
+  bool rollOut = true;  // roll to a stop after the contact
 };
 
 StepSample At(double x, double z, double clearance, double vx, double vy, const Approach& a) {
@@ -84,7 +84,7 @@ TEST(LandingScore, SyntheticTouchdownsScoreInOrderAndNameTheirFaults) {
       {"hard", {.sink = 4.5}, {"هبوط قاس"}},
       {"bounced", {.sink = 3.5, .bounces = {200, 150}}, {"هبوط قاس", "ارتدت الطائرة عن المدرج"}},
       {"off the strip", {.sink = 2.0, .offset = 3.0}, {"خرجت العجلات عن المدرج", "بعيد عن خط المنتصف"}},
-      {"crash", {.sink = 11.0, .crash = true}, {"تحطمت الطائرة"}},
+      {"crash", {.sink = 11.0, .offset = 1.0, .crash = true}, {"تحطمت الطائرة"}},
   };
   std::vector<int> scores;
   for (const Case& c : cases) {
@@ -107,6 +107,9 @@ TEST(LandingScore, SyntheticTouchdownsScoreInOrderAndNameTheirFaults) {
     for (const std::string& fault : c.named)
       EXPECT_NE(std::find(texts.faults.begin(), texts.faults.end(), fault), texts.faults.end()) << fault;
     EXPECT_LE(texts.faults.size(), 3u);
+    if (c.approach.crash) {
+      EXPECT_EQ(texts.faults.size(), 1u) << "a crash is named alone";
+    }
   }
   EXPECT_EQ(scores.front(), 100);
   EXPECT_EQ(scores.back(), 0);
@@ -145,7 +148,8 @@ TEST(LandingScore, MonotonicInEachFault) {
       {"bank left", [](Touchdown& t, double v) { t.bank = static_cast<float>(-v); }, 0, 40},
       {"nose down", [](Touchdown& t, double v) { t.pitch = static_cast<float>(-v); }, 0, 20},
       {"nose up", [](Touchdown& t, double v) { t.pitch = static_cast<float>(v); }, 5, 40},
-      {"off the centre line", [](Touchdown& t, double v) { t.centreLineOffset = static_cast<float>(v); }, 0, 400},
+      {"off the centre line", [](Touchdown& t, double v) { t.centreLineOffset = static_cast<float>(v); }, 0,
+       400},
       {"long", [](Touchdown& t, double v) { t.fromThreshold = static_cast<float>(v); }, 0, 900},
   };
   for (const Sweep& s : sweeps) {
@@ -212,6 +216,18 @@ TEST(LandingDetection, WhatCountsAsATouchdown) {
     ASSERT_EQ(an.Count(), 1);
     EXPECT_TRUE(an.At(0).crashed);
     EXPECT_EQ(an.At(0).score, 0);
+  }
+  {
+    SCOPED_TRACE("a crash on the take-off roll is no touchdown, but marked");
+    Analyzer an;
+    an.Begin();
+    for (int i = 0; i < 300; ++i) an.Step(sample(440 - i * 0.05, 0.0));
+    StepSample hit = sample(425, 0.0);
+    hit.crashed = true;
+    an.Step(hit);
+    EXPECT_EQ(an.Count(), 0);
+    ASSERT_NE(an.CrashPoint(), nullptr);
+    EXPECT_FLOAT_EQ(an.CrashPoint()->x, 425.0f);
   }
   {
     SCOPED_TRACE("far from both runways: off the strip, no runway figures");

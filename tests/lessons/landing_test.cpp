@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,7 @@ TEST(LandingScore, SyntheticTouchdownsScoreInOrderAndNameTheirFaults) {
     EXPECT_TRUE(t.complete);
     EXPECT_NEAR(t.sinkRate, c.approach.sink, 0.05);
     scores.push_back(t.score);
+    std::printf("[ score ] %s: %d\n", c.name, t.score);
     // What the debrief panel writes for the flight.
     flightlog::FlightRecord record;
     record.Begin(-1, nullptr, [](float, float) { return 0.0f; });

@@ -153,7 +153,9 @@ void DrawTerrain(std::uint32_t* pixels, int stride, int x0, int y0, int w, int h
         const double shade = std::clamp(1.0 + 1.6 * (dz - dx) / d, 0.55, 1.3);
         r *= shade, g *= shade, b *= shade;
       }
-      auto byte = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+      auto byte = [](double v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+      };
       row[i] = 0xFF000000u | byte(r) << 16 | byte(g) << 8 | byte(b);
     }
   }
@@ -286,6 +288,7 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
   }
   // Their times beside them, where a label covers no other label or mark.
   std::vector<Box> taken;
+  taken.reserve(2 * marks.size() + 1);
   for (const auto& m : marks)
     taken.push_back(
         {view.PixelX(m.position.x) - radius, view.PixelY(m.position.z) - radius, 2 * radius, 2 * radius});
@@ -326,26 +329,24 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
     const double x = view.PixelX(t.position.x), y = view.PixelY(t.position.z);
     const Rgb c = ScoreColour(t.score, t.crashed);
     if (t.crashed) continue;  // the crash's cross below
-    {
-      const double r = std::min(7.0, radius * 0.8);
-      Circle(cr, x, y, r);
-      SetColour(cr, c);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_set_line_width(cr, 1.5);
-      cairo_stroke(cr);
-      // The score beside the landing it grades, the last one.
-      if (i == a.Count() - 1 && !inInset(t.position)) {
-        const std::string label = std::to_string(t.score);
-        const double lw = 9.0 * static_cast<double>(label.size()), lh = 16;
-        for (const double dx : {r + 3, -r - 3 - lw}) {
-          const Box b{x + dx, y - lh / 2 - 1, lw, lh};
-          if (!within(b) ||
-              std::any_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); }))
-            continue;
-          w.Show(label, 13, b.x, b.y, c, 0.0, true, true);
-          break;
-        }
+    const double r = std::min(7.0, radius * 0.8);
+    Circle(cr, x, y, r);
+    SetColour(cr, c);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    // The score beside the landing it grades, the last one.
+    if (i == a.Count() - 1 && !inInset(t.position)) {
+      const std::string label = std::to_string(t.score);
+      const double lw = 9.0 * static_cast<double>(label.size()), lh = 16;
+      for (const double dx : {r + 3, -r - 3 - lw}) {
+        const Box b{x + dx, y - lh / 2 - 1, lw, lh};
+        if (!within(b) ||
+            std::any_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); }))
+          continue;
+        w.Show(label, 13, b.x, b.y, c, 0.0, true, true);
+        break;
       }
     }
   }
@@ -448,7 +449,8 @@ void DrawHeightPlot(cairo_t* cr, Writer& w, const flightlog::FlightRecord& recor
   double every = 30;
   while (seconds / every > 8) every *= 2;
   cairo_set_line_width(cr, 1.0);
-  for (double s = every; s < seconds; s += every) {
+  for (int k = 1; k * every < seconds; ++k) {
+    const double s = k * every;
     const double x = px(s * StepsPerSecond);
     cairo_move_to(cr, x, PlotTop);
     cairo_line_to(cr, x, bottom);
@@ -692,8 +694,9 @@ std::optional<MapView> InsetFor(const flightlog::FlightRecord& record, Size size
   };
   double bestLeft = MapLeft + pad, bestTop = MapTop + pad;
   int bestCount = 1 << 30;
-  for (double top = MapTop + pad; top <= MapTop + MapHeight - pad - h + 0.5; top += 10)
-    for (double left = MapLeft + pad; left <= MapLeft + MapWidth - pad - w + 0.5; left += 10) {
+  for (int j = 0; MapTop + pad + 10 * j <= MapTop + MapHeight - pad - h + 0.5; ++j)
+    for (int i = 0; MapLeft + pad + 10 * i <= MapLeft + MapWidth - pad - w + 0.5; ++i) {
+      const double left = MapLeft + pad + 10 * i, top = MapTop + pad + 10 * j;
       const int c = cost(left, top);
       if (c < bestCount) bestCount = c, bestLeft = left, bestTop = top;
     }

@@ -42,8 +42,7 @@ void FlightRecord::Begin(std::int32_t lessonIndex, const Lesson* lesson, float g
 
 void FlightRecord::Append(const landing::StepSample& s, float groundHeight) {
   if (trackCount_ == TrackCapacity) {
-    for (int i = 0; i < TrackCapacity / 2; ++i)
-      track_[static_cast<std::size_t>(i)] = track_[static_cast<std::size_t>(2 * i)];
+    for (std::size_t i = 0; i < TrackCapacity / 2; ++i) track_[i] = track_[2 * i];
     trackCount_ = TrackCapacity / 2;
     spacing_ *= 2;
   }

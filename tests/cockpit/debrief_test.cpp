@@ -104,7 +104,10 @@ class DebriefFlow : public ::testing::Test {
     SetLessonMode(pass ? Flight : FreeFlight);
     float x = 440;
     for (int i = 0; i < 768; ++i) Step({x -= 0.05f, 5.14f, 999.5f}, {-0.05f, -sink, 0});
-    for (float v = 0.05f; v > 0.0f; v -= 0.0005f) Step({x -= v, 0.14f, 999.5f}, {-v, 0, 0});
+    for (int i = 100; i > 0; --i) {
+      const float v = 0.0005f * static_cast<float>(i);
+      Step({x -= v, 0.14f, 999.5f}, {-v, 0, 0});
+    }
     Step({x, 0.14f, 999.5f}, {0, 0, 0});
     if (pass) {
       Step({x, 0.14f, 999.5f}, {0, 0, 0}, [] {

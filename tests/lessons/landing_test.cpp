@@ -63,7 +63,10 @@ void Feed(F step, const Approach& a) {
     step(At(x -= speed, z, 0.0, -speed, 0.0, a));
   }
   if (!a.rollOut) return;
-  for (double v = speed; v > 0; v -= 0.0002) step(At(x -= v, z, 0.0, -v, 0.0, a));
+  for (int i = 250; i > 0; --i) {
+    const double v = speed * i / 250;
+    step(At(x -= v, z, 0.0, -v, 0.0, a));
+  }
   step(At(x, z, 0.0, 0.0, 0.0, a));
 }
 

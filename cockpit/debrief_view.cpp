@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <vector>
 
 #include "cockpit/message_panel.h"
@@ -99,8 +100,10 @@ void RenderOverlays(bool menuMode) {
     Device.SetRenderState(D3DRS_ZENABLE, 0);
     Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    DrawSprite(picture_texture, HalfWidth, HalfHeight, static_cast<float>(picture_width),
-               static_cast<float>(picture_height));
+    // Half a pixel up and left: pixel centres lie at whole coordinates, so each texel then covers
+    // one pixel of the screen and the picture is as sharp as composed.
+    DrawSprite(picture_texture, std::floor(HalfWidth) - 0.5f, std::floor(HalfHeight) - 0.5f,
+               static_cast<float>(picture_width), static_cast<float>(picture_height));
     return;
   }
   if (menuMode && !strip_text.empty() && strip_texture) {

@@ -237,7 +237,7 @@ void AfterLessonStep(const StepWatch& before) {
       Debrief(flightlog::FlightEnd::Restart);
       BeginFlight();
     } else {
-      const bool wasCrashed = record->Landing().Count() > 0 && record->Landing().Last()->crashed;
+      const bool wasCrashed = record->Landing().CrashPoint() != nullptr;
       if (wasCrashed && !ap.crashed && record->Running()) {
         // Put back after a crash.
         Debrief(flightlog::FlightEnd::Crash);

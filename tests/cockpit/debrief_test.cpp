@@ -86,9 +86,10 @@ class DebriefFlow : public ::testing::Test {
   }
 
   // One step of the flow with the aircraft where the script puts it (the debrief only reads it).
-  void Step(const D3DXVECTOR3& p, const D3DXVECTOR3& v, void (*flow)() = nullptr) {
+  void Step(const D3DXVECTOR3& p, const D3DXVECTOR3& v, void (*flow)() = nullptr, bool crashed = false) {
     const debrief::StepWatch watch = debrief::BeforeLessonStep();
     cAP& ap = AP();
+    ap.crashed = crashed ? -1 : 0;
     ap.position = p;
     ap.velocity = v;
     ap.forward = {-1, 0, 0};
@@ -171,6 +172,39 @@ TEST_F(DebriefFlow, EnterOrEscTakesTheDebriefAwayAndTheFlowGoesOnAsBefore) {
     KeyState[vk::Return] = -1;
     LessonStep();
     EXPECT_EQ(LessonMode, Welcome);  // the success panel goes on to the welcome panel, as without it
+  }
+}
+
+// A crash puts the aircraft back at the start a second later: the flight that ended is debriefed
+// then, and the next one is recorded from the start.
+TEST_F(DebriefFlow, ACrashIsDebriefedWhenTheAircraftIsPutBack) {
+  struct Case {
+    const char* name;
+    int airSteps;    // in the air before the crash
+    int touchdowns;  // a crash on the take-off roll is none
+  };
+  for (const Case& c : {Case{"on the take-off roll", 0, 0}, Case{"in the air", 800, 1}}) {
+    SCOPED_TRACE(c.name);
+    SetLessonMode(FreeFlight);
+    float x = 440;
+    for (int i = 0; i < 200; ++i) Step({x -= 0.03f, 0.14f, 999.5f}, {-0.03f, 0, 0});
+    for (int i = 0; i < c.airSteps; ++i) Step({x -= 0.05f, 6.0f, 999.5f}, {-0.05f, 0, 0});
+    for (int i = 0; i < 256; ++i) Step({x, 0.3f, 999.5f}, {0, 0, 0}, nullptr, true);
+    EXPECT_FALSE(debrief::DebriefShown());
+    Step({442, 0.14f, 999.5f}, {0, 0, 0});  // put back
+    ASSERT_TRUE(debrief::DebriefShown());
+    const flightlog::FlightRecord& f = debrief::DebriefedFlight();
+    EXPECT_EQ(f.End(), flightlog::FlightEnd::Crash);
+    ASSERT_NE(f.Landing().CrashPoint(), nullptr);
+    EXPECT_NEAR(f.Landing().CrashPoint()->x, x, 0.01);
+    EXPECT_EQ(f.Landing().Count(), c.touchdowns);
+    EXPECT_NE(debrief::LastPicture().texts.status.find("تحطمت الطائرة"), std::string::npos);
+    EXPECT_TRUE(debrief::CurrentFlight().Running());
+    EXPECT_EQ(debrief::CurrentFlight().Landing().CrashPoint(), nullptr);
+    KeyState[vk::Return] = -1;
+    LessonStep();
+    EXPECT_FALSE(debrief::DebriefShown());
+    EXPECT_EQ(LessonMode, FreeFlight);
   }
 }
 

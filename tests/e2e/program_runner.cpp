@@ -102,6 +102,8 @@ void ProgramRun::Start(const std::vector<std::string>& args) {
   if (pid_ == 0) {
     EndWithParent(parent, SIGKILL);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    // The player's flights (debriefs) stay with the run, not in the home folder.
+    setenv("XDG_DATA_HOME", (folder_.parent_path() / "data").c_str(), 1);
     setenv("KORVEL_NO_MESSAGE_BOXES", "1", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("QUILLON_MSAA", "0", 1);

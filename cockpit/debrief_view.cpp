@@ -8,7 +8,7 @@
 
 #include "cockpit/message_panel.h"
 #include "cockpit/modSprite.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 
 namespace debrief {
 namespace {

@@ -14,14 +14,11 @@
 #include <string>
 
 #include "aircraft/cAP.h"
-#include "cockpit/modConsole.h"
 #include "device/bridge.h"
-#include "lessons/debrief_flow.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
-#include "shell/modMain.h"
-#include "shell/modUtil.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
+#include "base/paths.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 
@@ -39,6 +36,8 @@ namespace {
 
 bool pack_loaded = false;
 PanelObserver panel_observer = nullptr;
+PanelObserver panel_display = nullptr;
+LessonStepWatcher step_watcher{};
 
 // A pack is a small text; anything larger is not one.
 constexpr std::uintmax_t MaxPackBytes = 64u << 20;
@@ -202,7 +201,7 @@ bool ReadProgress(const std::string& path) {
 
 void ShowPanel(const std::string& title, const std::vector<std::string>& lines, const std::string& footer) {
   if (panel_observer) panel_observer(title, lines, footer);
-  ShowMessage(title, lines, footer);
+  if (panel_display) panel_display(title, lines, footer);
 }
 
 void PassCheckpoint() {
@@ -522,6 +521,9 @@ void SaveProgress() {
 }
 
 void SetPanelObserver(PanelObserver observer) { panel_observer = observer; }
+void SetPanelDisplay(PanelObserver display) { panel_display = display; }
+
+void SetLessonStepWatcher(LessonStepWatcher watcher) { step_watcher = watcher; }
 
 void SetLessonMode(std::int32_t mode) {
   LessonMode = mode;
@@ -553,9 +555,29 @@ void ShowBriefing() {
   }
 }
 
+namespace {
+
+// The program's receiver of the key commands: the aircraft, and the lesson flow for Esc.
+struct ProgramControls {
+  cAP& ap;
+  void EnterWelcome() { SetLessonMode(Welcome); }
+  void Reset() { ap.Reset(); }
+  void SetEngineMode(int mode) { ap.SetEngineMode(mode); }
+  void MoveElevators(float a) { ap.MoveElevators(a); }
+  void MoveAilerons(float a) { ap.MoveAilerons(a); }
+  void MoveFlaps(float a) { ap.MoveFlaps(a); }
+  void CenterControls() { ap.CenterControls(); }
+};
+
+}  // namespace
+
+void ApplyControls() {
+  ProgramControls controls{AP()};
+  ApplyControlsTo(controls);
+}
+
 void LessonStep() {
-  // The debrief watches the step from outside; the flow below runs as it would without it.
-  const debrief::StepWatch watch = debrief::BeforeLessonStep();
+  if (step_watcher.before) step_watcher.before();
   switch (LessonMode) {
     case Welcome:
       MuteFlightSounds();
@@ -601,7 +623,7 @@ void LessonStep() {
     default:
       break;
   }
-  debrief::AfterLessonStep(watch);
+  if (step_watcher.after) step_watcher.after();
 }
 
 void RestartCheckpoints() { CheckpointIndex = 0; }

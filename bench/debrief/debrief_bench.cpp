@@ -14,14 +14,13 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/modUtil.h"
+#include "base/paths.h"
 #include "cockpit/debrief_panel.h"
 #include "counting_new.h"
 #include "lessons/flight_record.h"
 #include "lessons/modLessons.h"
-#include "shell/frame_state.h"
-#include "shell/modMain.h"
-#include "shell/modUtil.h"
-#include "shell/paths.h"
 #include "world/cLandScape.h"
 
 namespace {

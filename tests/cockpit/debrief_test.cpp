@@ -10,15 +10,15 @@
 #include <string>
 
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/paths.h"
 #include "bench/counting_new.h"
+#include "cockpit/debrief_flow.h"
 #include "cockpit/debrief_panel.h"
 #include "device/bridge.h"
-#include "lessons/debrief_flow.h"
 #include "lessons/flight_record.h"
 #include "lessons/modLessons.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
-#include "shell/paths.h"
 
 namespace {
 
@@ -56,6 +56,7 @@ class DebriefFlow : public ::testing::Test {
     flights_ = folder_ / "data" / "korvel" / "flights";
     debrief::ResetStorageForTests();
     debrief::EnableDebriefs(true);
+    SetLessonStepWatcher({.before = &debrief::BeforeLessonStep, .after = &debrief::AfterLessonStep});
     CreateAP(cAP::Graphics::None);
     Lesson lesson;
     lesson.title = "الهبوط";
@@ -71,6 +72,7 @@ class DebriefFlow : public ::testing::Test {
   }
   void TearDown() override {
     debrief::EnableDebriefs(false);
+    SetLessonStepWatcher({});
     ClearKeys();
     SetLessonMode(Welcome);
     Lessons.clear();
@@ -87,7 +89,7 @@ class DebriefFlow : public ::testing::Test {
 
   // One step of the flow with the aircraft where the script puts it (the debrief only reads it).
   void Step(const D3DXVECTOR3& p, const D3DXVECTOR3& v, void (*flow)() = nullptr, bool crashed = false) {
-    const debrief::StepWatch watch = debrief::BeforeLessonStep();
+    debrief::BeforeLessonStep();
     cAP& ap = AP();
     ap.crashed = crashed ? -1 : 0;
     ap.position = p;
@@ -96,7 +98,7 @@ class DebriefFlow : public ::testing::Test {
     ap.up = {0, 1, 0};
     ap.right = {0, 0, 1};
     if (flow) flow();
-    debrief::AfterLessonStep(watch);
+    debrief::AfterLessonStep();
   }
 
   // Three seconds in the air westward over the home runway, a touchdown sinking `sink` units per

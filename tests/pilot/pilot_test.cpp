@@ -15,14 +15,14 @@
 
 #include "aircraft/cAP.h"
 #include "device/bridge.h"
-#include "lessons/debrief_flow.h"
+#include "cockpit/debrief_flow.h"
 #include "lessons/modLessons.h"
 #include "pilot/autopilot.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
 #include "shell/modMain.h"
-#include "shell/modUtil.h"
-#include "shell/paths.h"
+#include "base/modUtil.h"
+#include "base/paths.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 
@@ -114,6 +114,7 @@ class ScriptedPilot : public ::testing::Test {
     SeedRandom(1234.0f);
     InitClock();
     CreateAP(cAP::Graphics::None);
+    ConnectModules();  // as StartUp: crashes restart the course, panels reach the cockpit
     crush_cues = 0;
     success_panel_shown = false;
     SetCueObserver(&CountCrashes);
@@ -377,9 +378,11 @@ class ScriptedPilotDebrief : public ScriptedPilot {
     setenv("XDG_DATA_HOME", data_.c_str(), 1);
     debrief::ResetStorageForTests();
     debrief::EnableDebriefs(true);
+    SetLessonStepWatcher({.before = &debrief::BeforeLessonStep, .after = &debrief::AfterLessonStep});
   }
   void TearDown() override {
     debrief::EnableDebriefs(false);
+    SetLessonStepWatcher({});
     if (oldData_)
       setenv("XDG_DATA_HOME", oldData_->c_str(), 1);
     else

@@ -18,14 +18,11 @@ namespace debrief {
 void EnableDebriefs(bool on);
 bool DebriefsEnabled();
 
-// What LessonStep looks at before it runs, and after.
-struct StepWatch {
-  std::int32_t mode, lesson;
-  bool escape, enter;
-};
-// Takes Enter or Esc for a debrief that is shown (it goes away and the key does nothing more).
-StepWatch BeforeLessonStep();
-void AfterLessonStep(const StepWatch& before);
+// The lesson flow's step watcher (SetLessonStepWatcher): before the step, Enter or Esc is taken
+// for a debrief that is shown (it goes away and the key does nothing more); after it, the step is
+// recorded and a flight that ended is debriefed.
+void BeforeLessonStep();
+void AfterLessonStep();
 
 // The flight being recorded, and the one the last debrief showed.
 const flightlog::FlightRecord& CurrentFlight();

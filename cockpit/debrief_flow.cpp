@@ -1,4 +1,4 @@
-#include "lessons/debrief_flow.h"
+#include "cockpit/debrief_flow.h"
 
 #include <cairo.h>
 #include <sys/time.h>
@@ -10,17 +10,24 @@
 #include <map>
 
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
 #include "base/user_files.h"
 #include "cockpit/debrief_view.h"
 #include "lessons/modLessons.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
 #include "world/cLandScape.h"
 
 namespace debrief {
 namespace {
 
 bool enabled = false;
+
+// What the step began with.
+struct StepWatch {
+  std::int32_t mode, lesson;
+  bool escape, enter;
+};
+StepWatch watch{};
 flightlog::FlightRecord flights[2];
 int current = 0;  // flights[current] records, the other holds the last one debriefed
 Picture picture;
@@ -204,7 +211,7 @@ const flightlog::FlightRecord& DebriefedFlight() { return flights[1 - current]; 
 const Picture& LastPicture() { return picture; }
 bool DebriefShown() { return shown; }
 
-StepWatch BeforeLessonStep() {
+void BeforeLessonStep() {
   if (shown) {
     if (KeyState[vk::Return] || KeyState[vk::Escape]) {
       KeyState[vk::Return] = 0;
@@ -218,11 +225,12 @@ StepWatch BeforeLessonStep() {
         KeyState[key] = 0;
     }
   }
-  return {LessonMode, LessonIndex, InFlight(LessonMode) && KeyState[vk::Escape] != 0,
-          InFlight(LessonMode) && KeyState[vk::Return] != 0};
+  watch = {LessonMode, LessonIndex, InFlight(LessonMode) && KeyState[vk::Escape] != 0,
+           InFlight(LessonMode) && KeyState[vk::Return] != 0};
 }
 
-void AfterLessonStep(const StepWatch& before) {
+void AfterLessonStep() {
+  const StepWatch& before = watch;
   flightlog::FlightRecord* record = &flights[current];
   if (InFlight(before.mode)) {
     const bool lessonOfRecord =

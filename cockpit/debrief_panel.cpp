@@ -117,15 +117,24 @@ class Writer {
 void DrawTerrain(std::uint32_t* pixels, int stride, int x0, int y0, int w, int h, const MapView& view,
                  double pixelScale, GroundHeight ground) {
   const double unitsPerPixel = 1.0 / (view.scale * pixelScale);
-  // The heights come in steps of 0.2: slopes over a few units keep those steps from showing.
-  const float d = static_cast<float>(std::max(3.0, unitsPerPixel));
+  // The heights come in steps of 0.2: slopes over three units or more keep those steps from
+  // showing. The slope is taken k pixels east and north, from one height per pixel (k more
+  // columns to the east and rows to the north are read).
+  const int k = std::max(1, static_cast<int>(std::lround(3.0 / unitsPerPixel)));
+  const double d = k * unitsPerPixel;
+  const int bw = w + k, bh = h + k;
+  std::vector<float> heights(static_cast<std::size_t>(bw) * bh);
+  for (int jj = 0; jj < bh; ++jj) {
+    const float z = static_cast<float>(view.z0 - (jj - k + 0.5) * unitsPerPixel);
+    for (int ii = 0; ii < bw; ++ii)
+      heights[static_cast<std::size_t>(jj) * bw + ii] =
+          ground(static_cast<float>(view.x0 + (ii + 0.5) * unitsPerPixel), z);
+  }
+  auto at = [&](int i, int jj) { return heights[static_cast<std::size_t>(jj) * bw + i]; };
   for (int j = 0; j < h; ++j) {
-    const double z = view.z0 - (j + 0.5) * unitsPerPixel;
     std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y0 + j) * stride + x0;
     for (int i = 0; i < w; ++i) {
-      const double x = view.x0 + (i + 0.5) * unitsPerPixel;
-      const float fx = static_cast<float>(x), fz = static_cast<float>(z);
-      const float hgt = ground(fx, fz);
+      const float hgt = at(i, j + k);
       double r, g, b;
       if (hgt <= 0.02f) {
         r = 0.16, g = 0.36, b = 0.56;  // water
@@ -139,17 +148,17 @@ void DrawTerrain(std::uint32_t* pixels, int stride, int x0, int y0, int w, int h
                                          {0.25, 0.44, 0.52, 0.27}, {0.50, 0.56, 0.50, 0.36},
                                          {0.72, 0.55, 0.52, 0.49}, {0.80, 0.95, 0.96, 0.98},
                                          {1.0, 0.98, 0.98, 1.0}};
-        std::size_t k = 1;
-        while (k + 1 < std::size(stops) && t > stops[k].at) ++k;
-        const Stop& a = stops[k - 1];
-        const Stop& c = stops[k];
+        std::size_t s = 1;
+        while (s + 1 < std::size(stops) && t > stops[s].at) ++s;
+        const Stop& a = stops[s - 1];
+        const Stop& c = stops[s];
         const double f = std::clamp((t - a.at) / (c.at - a.at), 0.0, 1.0);
         r = a.r + (c.r - a.r) * f;
         g = a.g + (c.g - a.g) * f;
         b = a.b + (c.b - a.b) * f;
         // Light from the north-west, as maps are shaded.
-        const double dx = ground(fx + d, fz) - hgt;
-        const double dz = ground(fx, fz + d) - hgt;
+        const double dx = at(i + k, j + k) - hgt;
+        const double dz = at(i, j) - hgt;
         const double shade = std::clamp(1.0 + 1.6 * (dz - dx) / d, 0.55, 1.3);
         r *= shade, g *= shade, b *= shade;
       }

@@ -56,10 +56,11 @@ int MatchingPixels(const Image& screen, const Image& picture) {
 
 TEST(ProgramDebrief, ACrashOnTheTakeOffRollIsDebriefedOnTheScreenAndKept) {
   ProgramRun run;
-  const fs::path flights = run.Folder().parent_path() / "data" / "korvel" / "flights";
+  const fs::path flights = run.PlayerFolder() / "data" / "korvel" / "flights";
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
-  Pause(3);
+  ASSERT_TRUE(run.WaitForPicture(60)) << run.Stderr();
+  Pause(1);
   run.Key("Return");  // the first briefing
   Pause(1);
   run.Key("Return");  // fly it

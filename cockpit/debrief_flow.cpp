@@ -167,6 +167,9 @@ void Debrief(flightlog::FlightEnd end) {
   KeepBest(record);
   const std::int32_t best = record.LessonIndex() >= 0 ? BestScore(record.Title()) : -1;
   picture.texts = TextsFor(record, best);
+  // What Esc does under the debrief.
+  picture.texts.footer = LessonMode == Welcome ? " <Esc>للخروج     <Enter>للاستمرار اضغط"
+                                               : " <Esc>للقائمة     <Enter>للاستمرار اضغط";
   picture.size = HalfWidth > 0 && HalfHeight > 0
                      ? SizeForWindow(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight))
                      : Size{BaseWidth, BaseHeight};
@@ -214,8 +217,9 @@ bool DebriefShown() { return shown; }
 void BeforeLessonStep() {
   if (shown) {
     if (KeyState[vk::Return] || KeyState[vk::Escape]) {
+      // Enter goes on to the panel under the debrief; Esc takes it away and does what it does
+      // there today (to the welcome panel, or from it out of the program).
       KeyState[vk::Return] = 0;
-      KeyState[vk::Escape] = 0;
       shown = false;
       HidePicture();
     } else if (InFlight(LessonMode)) {

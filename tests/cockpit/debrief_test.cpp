@@ -159,22 +159,42 @@ TEST_F(DebriefFlow, APassedLessonIsDebriefedKeptAndItsBestScoreKept) {
   EXPECT_EQ(debrief::BestScore("another lesson"), -1);
 }
 
+// Enter goes on to the panel under the debrief; Esc takes it away and does what it does on that
+// panel today, so that every sequence of Esc presses ends where it did without debriefs.
 TEST_F(DebriefFlow, EnterOrEscTakesTheDebriefAwayAndTheFlowGoesOnAsBefore) {
-  for (int key : {vk::Return, vk::Escape}) {
-    SCOPED_TRACE(key);
-    LessonIndex = 0;
-    FlyLanding(0.001f, true);
-    ASSERT_TRUE(debrief::DebriefShown());
-    ASSERT_EQ(LessonMode, Briefing);
-    KeyState[key] = -1;
-    LessonStep();
-    EXPECT_FALSE(debrief::DebriefShown());
-    EXPECT_EQ(LessonMode, Briefing);  // the key went to the debrief only
-    EXPECT_EQ(KeyState[key], 0);
-    KeyState[vk::Return] = -1;
-    LessonStep();
-    EXPECT_EQ(LessonMode, Welcome);  // the success panel goes on to the welcome panel, as without it
-  }
+  LessonIndex = 0;
+  FlyLanding(0.001f, true);
+  ASSERT_TRUE(debrief::DebriefShown());
+  ASSERT_EQ(LessonMode, Briefing);
+  EXPECT_NE(debrief::LastPicture().texts.footer.find("<Esc>للقائمة"), std::string::npos);
+  KeyState[vk::Return] = -1;
+  LessonStep();
+  EXPECT_FALSE(debrief::DebriefShown());
+  EXPECT_EQ(LessonMode, Briefing);  // Enter went to the debrief only
+  EXPECT_EQ(KeyState[vk::Return], 0);
+  KeyState[vk::Return] = -1;
+  LessonStep();
+  EXPECT_EQ(LessonMode, Welcome);  // the success panel goes on to the welcome panel, as without it
+
+  LessonIndex = 0;
+  FlyLanding(0.001f, true);
+  ASSERT_TRUE(debrief::DebriefShown());
+  KeyState[vk::Escape] = -1;
+  LessonStep();
+  EXPECT_FALSE(debrief::DebriefShown());
+  EXPECT_EQ(LessonMode, Welcome);  // Esc on the success panel, as without the debrief
+  EXPECT_EQ(LessonIndex, 0);
+
+  // Left with Esc, the debrief stands over the welcome panel, where Esc ends the program.
+  FlyLanding(0.001f, false);
+  ASSERT_TRUE(debrief::DebriefShown());
+  ASSERT_EQ(LessonMode, Welcome);
+  EXPECT_NE(debrief::LastPicture().texts.footer.find("<Esc>للخروج"), std::string::npos);
+  RunningFlag = true;
+  KeyState[vk::Escape] = -1;
+  LessonStep();
+  EXPECT_FALSE(debrief::DebriefShown());
+  EXPECT_FALSE(RunningFlag);
 }
 
 // A crash puts the aircraft back at the start a second later: the flight that ended is debriefed

@@ -38,6 +38,7 @@ namespace {
 bool pack_loaded = false;
 PanelObserver panel_observer = nullptr;
 PanelObserver panel_display = nullptr;
+LessonStepWatcher step_watcher{};
 
 // A pack is a small text; anything larger is not one.
 constexpr std::uintmax_t MaxPackBytes = 64u << 20;
@@ -523,6 +524,8 @@ void SaveProgress() {
 void SetPanelObserver(PanelObserver observer) { panel_observer = observer; }
 void SetPanelDisplay(PanelObserver display) { panel_display = display; }
 
+void SetLessonStepWatcher(LessonStepWatcher watcher) { step_watcher = watcher; }
+
 void SetLessonMode(std::int32_t mode) {
   LessonMode = mode;
   switch (mode) {
@@ -582,6 +585,7 @@ void ApplyControls() {
 }
 
 void LessonStep() {
+  if (step_watcher.before) step_watcher.before();
   switch (LessonMode) {
     case Welcome:
       MuteFlightSounds();
@@ -627,6 +631,7 @@ void LessonStep() {
     default:
       break;
   }
+  if (step_watcher.after) step_watcher.after();
 }
 
 void RestartCheckpoints() { CheckpointIndex = 0; }

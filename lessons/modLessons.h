@@ -78,3 +78,12 @@ void SetPanelObserver(PanelObserver observer);
 // Where the panels are shown: the cockpit's message panel in the program (the main module connects
 // it at start-up), nothing until then. Called after the observer.
 void SetPanelDisplay(PanelObserver display);
+
+// Watches every LessonStep from outside (the debrief, which the main module connects at start-up):
+// before is called first and after last. The watcher reads the aircraft and the lesson state; it
+// takes Enter and Esc only while it shows a debrief of its own.
+struct LessonStepWatcher {
+  void (*before)() = nullptr;
+  void (*after)() = nullptr;
+};
+void SetLessonStepWatcher(LessonStepWatcher watcher);

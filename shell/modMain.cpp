@@ -12,6 +12,7 @@
 #include "cockpit/modConsole.h"
 #include "world/modFace.h"
 #include "cockpit/modSprite.h"
+#include "cockpit/debrief_flow.h"
 #include "lessons/modLessons.h"
 #include "base/frame_state.h"
 #include "play/play.h"
@@ -124,6 +125,7 @@ void RenderScenePass() {
 void ConnectModules() {
   SetAircraftEvents({.instruments = &SetInstrumentValues, .crashed = &RestartCheckpoints});
   SetPanelDisplay(&ShowMessage);
+  SetLessonStepWatcher({.before = &debrief::BeforeLessonStep, .after = &debrief::AfterLessonStep});
 }
 
 void StartUp() {
@@ -184,6 +186,7 @@ void StartUp() {
     ShowMessageBox(ProgramTitle, "The aircraft cannot be loaded: " + meshError);
     return;
   }
+  debrief::EnableDebriefs(true);
   SetLessonMode(Flight);
   KeyState[vk::Escape] = -1;
   SimTime = static_cast<float>(GetTime());

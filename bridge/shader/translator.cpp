@@ -11,112 +11,16 @@
 #include <cstring>
 #include <set>
 
+#include "shader/opcodes.h"
+
 namespace quillon::shader {
 namespace {
 
-// Register types of the parameter tokens.
-enum : std::uint32_t {
-  kTemp = 0,
-  kInput = 1,
-  kConst = 2,
-  kAddr = 3,  // a0 in vertex programs, t# in pixel programs
-  kRastOut = 4,
-  kAttrOut = 5,
-  kOutput = 6,  // oT# in vs_2_x, o# in vs_3_0
-  kConstInt = 7,
-  kColorOut = 8,
-  kDepthOut = 9,
-  kSampler = 10,
-  kConstBool = 14,
-  kLoop = 15,
-  kMisc = 17,
-  kLabel = 18,
-  kPredicate = 19,
-};
+using namespace isa;
 
-// Opcodes.
-enum : std::uint32_t {
-  kNop = 0, kMov, kAdd, kSub, kMad, kMul, kRcp, kRsq, kDp3, kDp4, kMin, kMax, kSlt, kSge, kExp, kLog,
-  kLit, kDst, kLrp, kFrc, kM4x4, kM4x3, kM3x4, kM3x3, kM3x2, kCall, kCallNz, kLoopOp, kRet, kEndLoop,
-  kLabelOp, kDcl, kPow, kCrs, kSgn, kAbs, kNrm, kSinCos, kRep, kEndRep, kIf, kIfc, kElse, kEndIf,
-  kBreak, kBreakC, kMova, kDefB, kDefI,
-  kTexKill = 65, kTex = 66, kExpp = 78, kLogp = 79, kDef = 81, kCmp = 88, kDp2Add = 90, kDsx = 91,
-  kDsy = 92, kTexLdd = 93, kSetp = 94, kTexLdl = 95, kBreakP = 96,
-  kComment = 0xFFFE, kEnd = 0xFFFF,
-};
-
-// Source modifiers.
-enum : std::uint32_t {
-  kModNone = 0, kModNeg, kModBias, kModBiasNeg, kModSign, kModSignNeg, kModComp, kModX2, kModX2Neg,
-  kModDz, kModDw, kModAbs, kModAbsNeg, kModNot,
-};
-
-constexpr std::uint32_t kEndToken = 0x0000FFFF;
 constexpr std::size_t kMaxInstructions = 32768;
 constexpr int kMaxNesting = 24;
 constexpr int kMaxLoopNesting = 4;
-
-// The six accepted versions, as bits for the opcode table.
-enum VersionBit : unsigned {
-  kVs20 = 1, kVs2x = 2, kVs30 = 4, kPs20 = 8, kPs2x = 16, kPs30 = 32,
-  kAll = 63, kVsAll = 7, kPsAll = 56,
-  kFlowStatic = kVsAll | kPs2x | kPs30,  // if b#, call, callnz b#, rep, ret, label
-  kFlowDynamic = kVs2x | kVs30 | kPs2x | kPs30,  // ifc, break, breakc, setp, breakp, predication
-};
-
-struct OpInfo {
-  std::uint32_t op;
-  const char* name;
-  bool hasDst;
-  int minSrc, maxSrc;
-  unsigned versions;
-};
-
-// Arithmetic instructions whose meaning does not depend on the stage are accepted in both stages;
-// texture, derivative and flow-control instructions only where the version defines them.
-constexpr OpInfo kOps[] = {
-    {kNop, "nop", false, 0, 0, kAll},          {kMov, "mov", true, 1, 1, kAll},
-    {kAdd, "add", true, 2, 2, kAll},           {kSub, "sub", true, 2, 2, kAll},
-    {kMad, "mad", true, 3, 3, kAll},           {kMul, "mul", true, 2, 2, kAll},
-    {kRcp, "rcp", true, 1, 1, kAll},           {kRsq, "rsq", true, 1, 1, kAll},
-    {kDp3, "dp3", true, 2, 2, kAll},           {kDp4, "dp4", true, 2, 2, kAll},
-    {kMin, "min", true, 2, 2, kAll},           {kMax, "max", true, 2, 2, kAll},
-    {kSlt, "slt", true, 2, 2, kAll},           {kSge, "sge", true, 2, 2, kAll},
-    {kExp, "exp", true, 1, 1, kAll},           {kLog, "log", true, 1, 1, kAll},
-    {kLit, "lit", true, 1, 1, kAll},           {kDst, "dst", true, 2, 2, kAll},
-    {kLrp, "lrp", true, 3, 3, kAll},           {kFrc, "frc", true, 1, 1, kAll},
-    {kM4x4, "m4x4", true, 2, 2, kAll},         {kM4x3, "m4x3", true, 2, 2, kAll},
-    {kM3x4, "m3x4", true, 2, 2, kAll},         {kM3x3, "m3x3", true, 2, 2, kAll},
-    {kM3x2, "m3x2", true, 2, 2, kAll},         {kCall, "call", false, 1, 1, kFlowStatic},
-    {kCallNz, "callnz", false, 2, 2, kFlowStatic}, {kLoopOp, "loop", false, 2, 2, kVsAll | kPs30},
-    {kRet, "ret", false, 0, 0, kFlowStatic},   {kEndLoop, "endloop", false, 0, 0, kVsAll | kPs30},
-    {kLabelOp, "label", false, 1, 1, kFlowStatic}, {kPow, "pow", true, 2, 2, kAll},
-    {kCrs, "crs", true, 2, 2, kAll},           {kSgn, "sgn", true, 1, 3, kAll},
-    {kAbs, "abs", true, 1, 1, kAll},           {kNrm, "nrm", true, 1, 1, kAll},
-    {kSinCos, "sincos", true, 1, 3, kAll},     {kRep, "rep", false, 1, 1, kFlowStatic},
-    {kEndRep, "endrep", false, 0, 0, kFlowStatic}, {kIf, "if", false, 1, 1, kFlowStatic},
-    {kIfc, "ifc", false, 2, 2, kFlowDynamic},  {kElse, "else", false, 0, 0, kFlowStatic},
-    {kEndIf, "endif", false, 0, 0, kFlowStatic}, {kBreak, "break", false, 0, 0, kFlowDynamic},
-    {kBreakC, "breakc", false, 2, 2, kFlowDynamic}, {kMova, "mova", true, 1, 1, kVsAll},
-    {kTexKill, "texkill", true, 0, 0, kPsAll}, {kTex, "texld", true, 2, 2, kPsAll},
-    {kExpp, "expp", true, 1, 1, kAll},         {kLogp, "logp", true, 1, 1, kAll},
-    {kCmp, "cmp", true, 3, 3, kAll},           {kDp2Add, "dp2add", true, 3, 3, kAll},
-    {kDsx, "dsx", true, 1, 1, kPs2x | kPs30},  {kDsy, "dsy", true, 1, 1, kPs2x | kPs30},
-    {kTexLdd, "texldd", true, 4, 4, kPs2x | kPs30}, {kSetp, "setp", true, 2, 2, kFlowDynamic},
-    {kTexLdl, "texldl", true, 2, 2, kVs30 | kPs30}, {kBreakP, "breakp", false, 1, 1, kFlowDynamic},
-};
-
-const OpInfo* FindOp(std::uint32_t op) {
-  for (const OpInfo& info : kOps)
-    if (info.op == op) return &info;
-  return nullptr;
-}
-
-const char* kUsageNames[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE",
-                             "TEXCOORD", "TANGENT",     "BINORMAL",     "TESSFACTOR", "POSITIONT",
-                             "COLOR",    "FOG",         "DEPTH",        "SAMPLE"};
-constexpr std::uint32_t kUsagePosition = 0, kUsagePSize = 4, kUsageTexcoord = 5, kUsageColor = 10,
-                        kUsageCount = 14;
 
 struct Limits {
   int temps, inputs, consts, ints, bools, samplers, outputs, textures, colorsOut, texOut, labels;
@@ -342,8 +246,8 @@ struct Reader {
   Param DecodeParam(std::size_t at, std::uint32_t t) {
     if (!(t & 0x80000000u)) Fail(at, "expected a parameter token");
     Param p;
-    p.type = ((t >> 28) & 7) | ((t >> 8) & 0x18);
-    p.index = t & 0x7FF;
+    p.type = RegisterTypeOf(t);
+    p.index = RegisterIndexOf(t);
     p.relative = (t & 0x2000) != 0;
     p.swizzle = (t >> 16) & 0xFF;
     p.srcMod = (t >> 24) & 0xF;

@@ -255,7 +255,7 @@ HRESULT_ Device::CreateVolumeTexture(std::uint32_t w, std::uint32_t h, std::uint
 HRESULT_ Device::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
                                     std::int32_t pool, Handle* out) {
   if (!out || length == 0 || pool < D3DPOOL_DEFAULT || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
-  auto* b = new (std::nothrow) VertexBuffer(this, length, usage, fvf, pool);
+  auto* b = new (std::nothrow) VertexBuffer(this, length, usage, pool);
   if (!b) return E_OUTOFMEMORY_;
   if (!b->Create()) {
     b->Release();

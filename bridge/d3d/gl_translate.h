@@ -31,18 +31,15 @@ constexpr GlTable<Size> MakeGlTable(GLenum fallback, const GlPair (&pairs)[N]) {
   return t;
 }
 
-inline constexpr auto kCompareFuncs = MakeGlTable<D3DCMP_ALWAYS + 1>(GL_ALWAYS, {
-    {D3DCMP_NEVER, GL_NEVER},
-    {D3DCMP_LESS, GL_LESS},
-    {D3DCMP_EQUAL, GL_EQUAL},
-    {D3DCMP_LESSEQUAL, GL_LEQUAL},
-    {D3DCMP_GREATER, GL_GREATER},
-    {D3DCMP_NOTEQUAL, GL_NOTEQUAL},
+inline constexpr GlPair kComparePairs[] = {
+    {D3DCMP_NEVER, GL_NEVER},         {D3DCMP_LESS, GL_LESS},       {D3DCMP_EQUAL, GL_EQUAL},
+    {D3DCMP_LESSEQUAL, GL_LEQUAL},    {D3DCMP_GREATER, GL_GREATER}, {D3DCMP_NOTEQUAL, GL_NOTEQUAL},
     {D3DCMP_GREATEREQUAL, GL_GEQUAL},
-});
+};
+inline constexpr auto kCompareFuncs = MakeGlTable<D3DCMP_ALWAYS + 1>(GL_ALWAYS, kComparePairs);
 
 // BOTHSRCALPHA and BOTHINVSRCALPHA set both factors (BlendPair); as one factor they are ONE.
-inline constexpr auto kBlendFactors = MakeGlTable<D3DBLEND_INVBLENDFACTOR + 1>(GL_ONE, {
+inline constexpr GlPair kBlendFactorPairs[] = {
     {D3DBLEND_ZERO, GL_ZERO},
     {D3DBLEND_ONE, GL_ONE},
     {D3DBLEND_SRCCOLOR, GL_SRC_COLOR},
@@ -56,31 +53,31 @@ inline constexpr auto kBlendFactors = MakeGlTable<D3DBLEND_INVBLENDFACTOR + 1>(G
     {D3DBLEND_SRCALPHASAT, GL_SRC_ALPHA_SATURATE},
     {D3DBLEND_BLENDFACTOR, GL_CONSTANT_COLOR},
     {D3DBLEND_INVBLENDFACTOR, GL_ONE_MINUS_CONSTANT_COLOR},
-});
+};
+inline constexpr auto kBlendFactors = MakeGlTable<D3DBLEND_INVBLENDFACTOR + 1>(GL_ONE, kBlendFactorPairs);
 
-inline constexpr auto kBlendEquations = MakeGlTable<D3DBLENDOP_MAX + 1>(GL_FUNC_ADD, {
+inline constexpr GlPair kBlendEquationPairs[] = {
     {D3DBLENDOP_SUBTRACT, GL_FUNC_SUBTRACT},
     {D3DBLENDOP_REVSUBTRACT, GL_FUNC_REVERSE_SUBTRACT},
     {D3DBLENDOP_MIN, GL_MIN},
     {D3DBLENDOP_MAX, GL_MAX},
-});
+};
+inline constexpr auto kBlendEquations = MakeGlTable<D3DBLENDOP_MAX + 1>(GL_FUNC_ADD, kBlendEquationPairs);
 
-inline constexpr auto kStencilOps = MakeGlTable<D3DSTENCILOP_DECR + 1>(GL_KEEP, {
-    {D3DSTENCILOP_ZERO, GL_ZERO},
-    {D3DSTENCILOP_REPLACE, GL_REPLACE},
-    {D3DSTENCILOP_INCRSAT, GL_INCR},
-    {D3DSTENCILOP_DECRSAT, GL_DECR},
-    {D3DSTENCILOP_INVERT, GL_INVERT},
-    {D3DSTENCILOP_INCR, GL_INCR_WRAP},
+inline constexpr GlPair kStencilOpPairs[] = {
+    {D3DSTENCILOP_ZERO, GL_ZERO},      {D3DSTENCILOP_REPLACE, GL_REPLACE}, {D3DSTENCILOP_INCRSAT, GL_INCR},
+    {D3DSTENCILOP_DECRSAT, GL_DECR},   {D3DSTENCILOP_INVERT, GL_INVERT},   {D3DSTENCILOP_INCR, GL_INCR_WRAP},
     {D3DSTENCILOP_DECR, GL_DECR_WRAP},
-});
+};
+inline constexpr auto kStencilOps = MakeGlTable<D3DSTENCILOP_DECR + 1>(GL_KEEP, kStencilOpPairs);
 
-inline constexpr auto kAddressModes = MakeGlTable<D3DTADDRESS_MIRRORONCE + 1>(GL_REPEAT, {
+inline constexpr GlPair kAddressModePairs[] = {
     {D3DTADDRESS_MIRROR, GL_MIRRORED_REPEAT},
     {D3DTADDRESS_CLAMP, GL_CLAMP_TO_EDGE},
     {D3DTADDRESS_BORDER, GL_CLAMP_TO_BORDER},
     {D3DTADDRESS_MIRRORONCE, GL_MIRROR_CLAMP_TO_EDGE},
-});
+};
+inline constexpr auto kAddressModes = MakeGlTable<D3DTADDRESS_MIRRORONCE + 1>(GL_REPEAT, kAddressModePairs);
 
 inline GLenum CompareFunc(std::uint32_t f) { return kCompareFuncs[f]; }
 inline GLenum BlendFactor(std::uint32_t b) { return kBlendFactors[b]; }
@@ -109,13 +106,13 @@ struct PrimitiveShape {
   std::uint64_t perPrimitive, extra;
 };
 inline constexpr PrimitiveShape kPrimitiveShapes[] = {
-    {0, 0, 0},                   // (no type 0)
-    {GL_POINTS, 1, 0},           // D3DPT_POINTLIST
-    {GL_LINES, 2, 0},            // D3DPT_LINELIST
-    {GL_LINE_STRIP, 1, 1},       // D3DPT_LINESTRIP
-    {GL_TRIANGLES, 3, 0},        // D3DPT_TRIANGLELIST
-    {GL_TRIANGLE_STRIP, 1, 2},   // D3DPT_TRIANGLESTRIP
-    {GL_TRIANGLE_FAN, 1, 2},     // D3DPT_TRIANGLEFAN
+    {0, 0, 0},                  // (no type 0)
+    {GL_POINTS, 1, 0},          // D3DPT_POINTLIST
+    {GL_LINES, 2, 0},           // D3DPT_LINELIST
+    {GL_LINE_STRIP, 1, 1},      // D3DPT_LINESTRIP
+    {GL_TRIANGLES, 3, 0},       // D3DPT_TRIANGLELIST
+    {GL_TRIANGLE_STRIP, 1, 2},  // D3DPT_TRIANGLESTRIP
+    {GL_TRIANGLE_FAN, 1, 2},    // D3DPT_TRIANGLEFAN
 };
 static_assert(std::size(kPrimitiveShapes) == D3DPT_TRIANGLEFAN + 1);
 

@@ -26,7 +26,8 @@ bool Translate(const std::uint32_t* tokens, std::size_t maxTokens, Program* out,
     program.samplers = reader.samplers;
     if (reader.stage == Stage::Vertex)
       for (auto& d : reader.inputs)
-        program.inputs.push_back({d.reg, static_cast<std::uint8_t>(d.usage), static_cast<std::uint8_t>(d.index)});
+        program.inputs.push_back(
+            {d.reg, static_cast<std::uint8_t>(d.usage), static_cast<std::uint8_t>(d.index)});
     detail::WriteGlsl(reader, program);
     if (out) *out = std::move(program);
     return true;

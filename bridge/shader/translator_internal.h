@@ -56,12 +56,18 @@ inline std::string Int(long long v) { return std::to_string(v); }
 
 inline const char* CompareOp(std::uint32_t c) {
   switch (c) {
-    case 1: return ">";
-    case 2: return "==";
-    case 3: return ">=";
-    case 4: return "<";
-    case 5: return "!=";
-    case 6: return "<=";
+    case 1:
+      return ">";
+    case 2:
+      return "==";
+    case 3:
+      return ">=";
+    case 4:
+      return "<";
+    case 5:
+      return "!=";
+    case 6:
+      return "<=";
   }
   return nullptr;
 }
@@ -80,13 +86,22 @@ struct Reader {
 
   std::vector<Instruction> code;
   // Declarations and definitions.
-  std::vector<InputDecl> inputs;       // vs v#, ps_3_0 v#, ps_2_x t# (TEXCOORD) and v# (COLOR)
-  std::vector<InputDecl> outputs;      // vs_3_0 o#
+  std::vector<InputDecl> inputs;   // vs v#, ps_3_0 v#, ps_2_x t# (TEXCOORD) and v# (COLOR)
+  std::vector<InputDecl> outputs;  // vs_3_0 o#
   std::vector<SamplerUse> samplers;
   bool vPosDeclared = false, vFaceDeclared = false;
-  struct FloatDef { int reg; float v[4]; };
-  struct IntDef { int reg; std::int32_t v[4]; };
-  struct BoolDef { int reg; bool v; };
+  struct FloatDef {
+    int reg;
+    float v[4];
+  };
+  struct IntDef {
+    int reg;
+    std::int32_t v[4];
+  };
+  struct BoolDef {
+    int reg;
+    bool v;
+  };
   std::vector<FloatDef> floatDefs;
   std::vector<IntDef> intDefs;
   std::vector<BoolDef> boolDefs;

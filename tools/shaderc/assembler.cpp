@@ -255,7 +255,7 @@ struct Assembler {
     } else if (StartsWith(text, "!")) {
       notMod = true;
       text = Trim(text.substr(1));
-    } else if (StartsWith(text, "1") && Trim(text.substr(1)).rfind("-", 0) == 0) {
+    } else if (StartsWith(text, "1") && Trim(text.substr(1)).rfind('-', 0) == 0) {
       comp = true;
       text = Trim(Trim(text.substr(1)).substr(1));
     }
@@ -382,7 +382,7 @@ struct Assembler {
       else if (s == "d2") shift = 15;
       else if (s == "d4") shift = 14;
       else if (s == "d8") shift = 13;
-      else Error("unknown suffix _" + s + " on " + name);
+      else Error("unknown suffix _" + s + " on " + name);  // NOLINT(performance-inefficient-string-concatenation)
     }
     if (needsCompare && control == 0) Error(name + " needs a comparison suffix (_gt, _eq, _ge, _lt, _ne, _le)");
     if ((mods || shift) && !def->hasDst) Error("modifier on " + name + ", which writes no register");

@@ -7,11 +7,15 @@
 # make format rewrites the project's sources in the style of .clang-format
 # make lint   checks the style (.clang-format), the include arrows between folders and clang-tidy
 # make ci     all of it, as CI runs it
+# make install    installs under PREFIX (/usr/local), below DESTDIR when given; make uninstall
+#                 removes what it installed
+# make package    builds the Debian package (build/korvel_<version>_<arch>.deb)
 BUILD ?= build
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 300
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test soak bench fuzz asan asan-build format lint ci clean
+.PHONY: all deps build run test soak bench fuzz asan asan-build format lint ci clean install uninstall package
 
 all: build
 
@@ -23,6 +27,15 @@ $(BUILD)/build.ninja:
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 run: build
 	scripts/run.sh $(BUILD)/program
@@ -71,11 +84,13 @@ format:
 lint:
 	scripts/lint.sh all
 
-# What CI runs: the style, the Release build and its tests, then the sanitized build, its tests and
-# every fuzz target over its seeds and for a minute more.
+# What CI runs: the style, the Release build and its tests, its Debian package installed, asked its
+# version and removed (as root), then the sanitized build, its tests and every fuzz target over its
+# seeds and for a minute more.
 ci:
 	$(MAKE) lint
 	$(MAKE) test
+	scripts/check-package.sh $(BUILD)
 	$(MAKE) asan
 	$(MAKE) fuzz FUZZ_SECONDS=$${CI_FUZZ_SECONDS:-60}
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "aircraft/cAP.h"
+#include "lessons/progress_path.h"
 #include "device/bridge.h"
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
@@ -496,7 +497,7 @@ bool LoadMissionPack() {
     return false;
   }
 
-  if (!ReadProgress(ProgramPath("\\ps.cfg").string())) return false;
+  if (!ReadProgress(ProgressFilePath().string())) return false;
   pack_loaded = true;
   return true;
 }
@@ -504,7 +505,7 @@ bool LoadMissionPack() {
 bool MissionPackLoaded() { return pack_loaded; }
 
 void SaveProgress() {
-  const std::string path = ProgramPath("\\ps.cfg").string();
+  const std::string path = ProgressFilePath().string();
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   const auto v = static_cast<std::uint32_t>(LessonIndex);
   const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),

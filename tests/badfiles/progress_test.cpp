@@ -129,7 +129,8 @@ TEST(ProgressFile, NotWritableAtShutdownIsOneLineAndANormalEnd) {
   WriteAll(run.Folder() / "ps.cfg", std::string("\x01\x00\x00\x00", 4));
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
-  Pause(2);
+  // The file is read before the first picture; the window shows well before that on a busy machine.
+  ASSERT_TRUE(run.WaitForPicture(120)) << run.Stderr();
   // Read at start; gone and replaced by a folder before the program writes it back.
   fs::remove(run.Folder() / "ps.cfg");
   fs::create_directory(run.Folder() / "ps.cfg");

@@ -137,6 +137,8 @@ HRESULT_ Device::Initialize(D3DPRESENT_PARAMETERS* pp) {
   glBufferData(GL_COPY_WRITE_BUFFER, upIndexCapacity_, nullptr, GL_STREAM_DRAW);
   glEnable(GL_PROGRAM_POINT_SIZE);
   glFrontFace(GL_CCW);  // the y flip of the vertex programs makes Direct3D's clockwise OpenGL's front
+  // Direct3D's flat shading takes a triangle's colours from its first vertex.
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glDisable(GL_DITHER);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

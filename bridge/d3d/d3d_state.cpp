@@ -289,6 +289,7 @@ HRESULT_ Device::SetRenderState(std::int32_t state, std::uint32_t value) {
       programDirty_ = true;
       break;
     case D3DRS_ALPHATESTENABLE:
+    case D3DRS_SHADEMODE:
       programDirty_ = true;
       break;
     case D3DRS_MULTISAMPLEANTIALIAS:

@@ -467,6 +467,9 @@ void Reader::ReadDcl(std::size_t at, std::size_t p, std::size_t end) {
       CheckRegister(at, d.type, d.index);
       if (d.mask == 0) Fail(at, "empty dcl mask");
       if (usage >= kUsageCount) Fail(at, "unknown usage in dcl");
+      // A pixel program reads its position through vPos, never through an input register.
+      if (isInput && !IsVs() && major == 3 && usage == kUsagePosition)
+        Fail(at, "a position input is not allowed in a pixel program (read vPos)");
       InputDecl decl{static_cast<int>(d.index), usage, usageIndex, d.mask};
       if (!IsVs() && major == 2) {
         // ps_2_x: t# carry texture coordinates, v# colours, whatever the usage token says.

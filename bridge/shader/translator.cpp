@@ -39,6 +39,16 @@ bool Translate(const std::uint32_t* tokens, std::size_t maxTokens, Program* out,
   return false;
 }
 
+std::string WithFlatColours(const std::string& glsl) {
+  std::string s = glsl;
+  for (const char* decl : {"out vec4 q_COLOR", "in vec4 q_COLOR"}) {
+    const std::string from = std::string("\n") + decl, to = std::string("\nflat ") + decl;
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+      s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
 std::string VertexSourceFor(const Program& vertex, const Program& pixel) {
   std::string decl, assign;
   for (const std::string& name : pixel.varyings) {
@@ -47,7 +57,9 @@ std::string VertexSourceFor(const Program& vertex, const Program& pixel) {
       if (v == name) written = true;
     if (written) continue;
     decl += "out vec4 " + name + ";\n";
-    assign += "  " + name + " = vec4(0.0);\n";
+    // A colour that a vs_2_x program leaves unwritten reaches the pixel program as (1, 1, 1, 1).
+    const bool colour = name.rfind("q_COLOR", 0) == 0;
+    assign += "  " + name + (colour && vertex.major == 2 ? " = vec4(1.0);\n" : " = vec4(0.0);\n");
   }
   std::string src = vertex.glsl;
   if (decl.empty()) return src;

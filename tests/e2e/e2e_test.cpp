@@ -74,7 +74,7 @@ TEST(Program, SecondCopyShowsTheMessageAndTheFirstKeepsRunning) {
 TEST(Program, MissingMissionPackEndsAfterTheMessageAndKeepsTheProgressFile) {
   ProgramRun run;
   fs::remove(run.Folder() / "lemsa.nls");
-  { std::ofstream(run.Folder() / "ps.cfg", std::ios::binary) << "\x03\x00\x00\x00tail"; }
+  { std::ofstream(run.Folder() / "ps.cfg", std::ios::binary) << std::string("\x03\x00\x00\x00tail", 8); }
   const auto before = ReadAll(run.Folder() / "ps.cfg");
   run.Start();
   EXPECT_EQ(run.WaitForExit(60), 0);

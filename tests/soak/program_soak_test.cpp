@@ -96,9 +96,9 @@ class Player {
   void Tap(const char* key) {
     trail_.push_back(key);
     run_.Key(key);
-    if (std::getenv("SOAK_SHOTS")) {
+    if (const char* shots = std::getenv("SOAK_SHOTS")) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      run_.Screenshot(std::string(std::getenv("SOAK_SHOTS")) + "/" + std::to_string(trail_.size()) + "-" + key + ".png");
+      run_.Screenshot(std::string(shots) + "/" + std::to_string(trail_.size()) + "-" + key + ".png");
     }
   }
   void StartEngine() {

@@ -7,7 +7,7 @@ packages=(
   fonts-hosny-amiri libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick x11-xkb-utils
 )
 missing=()
 for p in "${packages[@]}"; do

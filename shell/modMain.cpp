@@ -21,6 +21,7 @@
 #include "shell/messages.h"
 #include "shell/modCtrl.h"
 #include "shell/modUtil.h"
+#include "shell/test_probe.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 #include "world/cSky.h"
@@ -259,6 +260,7 @@ void RunSimulation() {
     RunSteps();
     RenderShadowPass();
     RenderScenePass();
+    TestProbeTurn();
     if (const double now = GetTime(); now >= nextTrim) {
       ReturnFreeMemory();
       nextTrim = now + TrimSeconds;
@@ -291,6 +293,7 @@ int Main(int argc, char** argv) {
     ShowMessageBox(ProgramTitle, "\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac \xd8\xb4\xd8\xba\xd8\xa7\xd9\x84");
     return 1;
   }
+  CatchEndSignals();
   RunSimulation();
   SDL_Quit();
   return 0;

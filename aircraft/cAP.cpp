@@ -3,11 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "cockpit/modConsole.h"
 #include "device/bridge.h"
-#include "lessons/modLessons.h"
-#include "shell/frame_state.h"
-#include "shell/modUtil.h"
+#include "base/frame_state.h"
+#include "base/modUtil.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 
@@ -61,7 +59,11 @@ constexpr D3DXVECTOR3 WingHinge{0.0f, 0.03f, -0.057f};
 constexpr D3DXVECTOR3 LeftAxis{1.0f, 0.0f, 0.3f};
 constexpr D3DXVECTOR3 RightAxis{1.0f, 0.0f, -0.3f};
 
+AircraftEvents events;
+
 }  // namespace
+
+void SetAircraftEvents(const AircraftEvents& e) { events = e; }
 
 cAP::cAP(Graphics graphics) {
   if (graphics == Graphics::Load) {
@@ -142,7 +144,7 @@ void cAP::CenterControls() {
 
 void cAP::Crash() {
   crashed = -1;
-  RestartCheckpoints();
+  if (events.crashed) events.crashed();
   PlayCrush();
   SetEngineMode(EngineOff);
 }
@@ -344,7 +346,7 @@ void cAP::Step() {
   RotateAbout(&velocity, up, static_cast<float>(0.3 * yawRate));
 
   GroundContact();
-  SetInstrumentValues(forwardSpeed, thrust, forward.y, right.y);
+  if (events.instruments) events.instruments(forwardSpeed, thrust, forward.y, right.y);
 
   // Attitude: pitch about right, then yaw about the new up, then roll about the new forward.
   RotatePair(&forward, &up, right, pitchRate);

@@ -101,6 +101,15 @@ class cAP {
   bool graphics_ = false;
 };
 
+// What the aircraft tells the modules above it, connected by the main module at start-up (a hook
+// left empty is not called). Step reports the values the instruments show, after the ground
+// contact; Crash reports the crash first, before its sound and the engine going off.
+struct AircraftEvents {
+  void (*instruments)(float forwardSpeed, float thrust, float forwardY, float rightY) = nullptr;
+  void (*crashed)() = nullptr;
+};
+void SetAircraftEvents(const AircraftEvents& events);
+
 // The one aircraft, created on first use with its graphics.
 cAP& AP();
 // Creates the one aircraft with the given graphics if it does not exist yet (tests of the lesson

@@ -3,8 +3,8 @@
 
 #include "aircraft/cAP.h"
 #include "aircraft/cMesh.h"
-#include "shell/frame_state.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "world/D3DX9.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/frame_state.h"
-#include "shell/messages.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/messages.h"
+#include "base/paths.h"
 
 namespace {
 

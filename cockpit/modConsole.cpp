@@ -7,11 +7,11 @@
 
 #include "aircraft/cAP.h"
 #include "cockpit/message_panel.h"
-#include "cockpit/modFace.h"
+#include "world/modFace.h"
 #include "cockpit/modSprite.h"
 #include "lessons/modLessons.h"
-#include "shell/frame_state.h"
-#include "shell/messages.h"
+#include "base/frame_state.h"
+#include "base/messages.h"
 #include "world/D3DX9.h"
 #include "world/modTex.h"
 

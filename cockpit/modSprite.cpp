@@ -1,7 +1,7 @@
 #include "cockpit/modSprite.h"
 
-#include "shell/frame_state.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 
 namespace {
 

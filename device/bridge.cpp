@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "shell/messages.h"
-#include "shell/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 
 namespace ql {
 namespace {

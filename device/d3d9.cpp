@@ -6,7 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/messages.h"
+#include "base/messages.h"
+
+Direct3DDevice9 Device;
+Direct3DTexture9 ShadowTexture;
 
 namespace {
 

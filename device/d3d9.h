@@ -185,3 +185,7 @@ inline D3DXVECTOR4 MakeVec4(float x, float y, float z, float w) { return {x, y, 
 // Reads a compiled shader file whole, followed by one end token so that a file without its own
 // end token still ends. Reports a missing, unreadable or empty file and ends the program.
 std::vector<std::uint32_t> ReadShaderFile(const std::filesystem::path& file);
+
+// The program's device and the shadow target; the main module creates and releases them.
+extern Direct3DDevice9 Device;
+extern Direct3DTexture9 ShadowTexture;

@@ -15,13 +15,11 @@
 
 #include "aircraft/cAP.h"
 #include "base/user_files.h"
-#include "cockpit/modConsole.h"
 #include "device/bridge.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
-#include "shell/modMain.h"
-#include "shell/modUtil.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
+#include "base/paths.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 
@@ -43,6 +41,7 @@ std::int32_t written_index = -1;
 // A failing write is reported once; the next success clears it.
 bool write_failure_reported = false;
 PanelObserver panel_observer = nullptr;
+PanelObserver panel_display = nullptr;
 
 // A pack is a small text; anything larger is not one.
 constexpr std::uintmax_t MaxPackBytes = 64u << 20;
@@ -206,7 +205,7 @@ bool ReadProgress(const std::string& path) {
 
 void ShowPanel(const std::string& title, const std::vector<std::string>& lines, const std::string& footer) {
   if (panel_observer) panel_observer(title, lines, footer);
-  ShowMessage(title, lines, footer);
+  if (panel_display) panel_display(title, lines, footer);
 }
 
 void PassCheckpoint() {
@@ -543,6 +542,7 @@ void SaveProgressIfChanged() {
 }
 
 void SetPanelObserver(PanelObserver observer) { panel_observer = observer; }
+void SetPanelDisplay(PanelObserver display) { panel_display = display; }
 
 void SetLessonMode(std::int32_t mode) {
   LessonMode = mode;
@@ -572,6 +572,27 @@ void ShowBriefing() {
     const Lesson& lesson = Lessons[static_cast<std::size_t>(LessonIndex)];
     ShowPanel(lesson.title, lesson.text, LessonFooter);
   }
+}
+
+namespace {
+
+// The program's receiver of the key commands: the aircraft, and the lesson flow for Esc.
+struct ProgramControls {
+  cAP& ap;
+  void EnterWelcome() { SetLessonMode(Welcome); }
+  void Reset() { ap.Reset(); }
+  void SetEngineMode(int mode) { ap.SetEngineMode(mode); }
+  void MoveElevators(float a) { ap.MoveElevators(a); }
+  void MoveAilerons(float a) { ap.MoveAilerons(a); }
+  void MoveFlaps(float a) { ap.MoveFlaps(a); }
+  void CenterControls() { ap.CenterControls(); }
+};
+
+}  // namespace
+
+void ApplyControls() {
+  ProgramControls controls{AP()};
+  ApplyControlsTo(controls);
 }
 
 void LessonStep() {

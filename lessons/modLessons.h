@@ -58,7 +58,12 @@ double LeadingNumber(std::string_view text);
 std::string Utf8FromWindows1256(std::string_view bytes);
 
 void SetLessonMode(std::int32_t mode);
+// One simulation step of the lesson flow: the menu keys, or in flight the controls, the aircraft's
+// step and the checkpoints.
 void LessonStep();
+// Turns the key table into commands to the aircraft (and Esc to the welcome panel), once per step
+// of a flight mode.
+void ApplyControls();
 void ShowBriefing();
 void RestartCheckpoints();
 bool GetCheckpoint(D3DXVECTOR3* position);
@@ -74,3 +79,6 @@ extern const char* const SuccessTitle;
 using PanelObserver = void (*)(const std::string& title, const std::vector<std::string>& lines,
                                const std::string& footer);
 void SetPanelObserver(PanelObserver observer);
+// Where the panels are shown: the cockpit's message panel in the program (the main module connects
+// it at start-up), nothing until then. Called after the observer.
+void SetPanelDisplay(PanelObserver display);

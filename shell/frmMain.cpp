@@ -3,9 +3,9 @@
 #include <SDL.h>
 #include <signal.h>
 
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/paths.h"
 
 namespace {
 

@@ -13,29 +13,26 @@
 #include "aircraft/cAP.h"
 #include "aircraft/cMesh.h"
 #include "cockpit/modConsole.h"
-#include "cockpit/modFace.h"
+#include "world/modFace.h"
 #include "cockpit/modSprite.h"
 #include "lessons/modLessons.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "shell/frmMain.h"
-#include "shell/messages.h"
-#include "shell/modCtrl.h"
-#include "shell/modUtil.h"
+#include "base/messages.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
 #include "shell/test_probe.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 #include "world/cSky.h"
 #include "world/modTex.h"
 
-bool RunningFlag = false;
-float SimTime = 0.0f;
 Direct3DSurface9 BackBufferSurface;
 Direct3DSurface9 ShadowSurface;
 
 namespace {
 
 Direct3D9 direct3d;
-std::string command_line;
 
 constexpr double StepSeconds = 0.00390625;  // 1/256
 
@@ -86,16 +83,6 @@ void SetInitialStates() {
 }
 
 }  // namespace
-
-void SetCommandLine(int argc, char** argv) {
-  command_line.clear();
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_line += ' ';
-    command_line += argv[i];
-  }
-}
-
-const char* CommandLine() { return command_line.c_str(); }
 
 int StepsForTurn(double t, float simTime) {
   const double d = (t - static_cast<double>(simTime)) / StepSeconds;
@@ -150,7 +137,7 @@ void RenderScenePass() {
   Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   if (Device.BeginScene()) {
     RenderSky(CameraPosition);
-    Land().Render();
+    Land().Render(AP().position);
     AP().Render();
     Render();
     Device.EndScene();
@@ -158,7 +145,13 @@ void RenderScenePass() {
   Device.Present();
 }
 
+void ConnectModules() {
+  SetAircraftEvents({.instruments = &SetInstrumentValues, .crashed = &RestartCheckpoints});
+  SetPanelDisplay(&ShowMessage);
+}
+
 void StartUp() {
+  ConnectModules();
   // The images decode in the background while the driver, the device and the rest come up; the
   // display side of SDL starts before those threads do (see StartVideo). Without a display the
   // device creation below fails and says so, as it would without this.

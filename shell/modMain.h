@@ -5,14 +5,16 @@
 
 #include "device/d3d9.h"
 
-extern bool RunningFlag;
-extern float SimTime;
 extern Direct3DSurface9 BackBufferSurface;
 extern Direct3DSurface9 ShadowSurface;
 
 int Main(int argc, char** argv);
 void RunSimulation();
 void StartUp();
+// Connects the hooks by which the lower modules report upward: the aircraft's instrument values to
+// the cockpit and its crash to the lesson flow, the lesson flow's panels to the cockpit. StartUp
+// calls it first; tests that fly the whole program without StartUp call it themselves.
+void ConnectModules();
 void ShutDown();
 
 // The number of simulation steps one turn runs when the clock reads t: floor((t - SimTime) * 256)
@@ -31,7 +33,3 @@ void SetSamplerFilter(std::int32_t sampler, std::int32_t mode, std::int32_t anis
 int ShadowTargetSize(float halfWidth, float halfHeight);
 void RenderShadowPass();
 void RenderScenePass();
-
-// The command line as the program's arguments joined by single spaces.
-const char* CommandLine();
-void SetCommandLine(int argc, char** argv);

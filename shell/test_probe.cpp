@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "lessons/modLessons.h"
-#include "shell/modCtrl.h"
-#include "shell/modUtil.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "device/dsound.h"
-#include "shell/messages.h"
-#include "shell/modUtil.h"
-#include "shell/paths.h"
+#include "base/messages.h"
+#include "base/modUtil.h"
+#include "base/paths.h"
 #include "sound/cSound.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // LoadTexture: an image file of the program folder into a texture, through the bridge's loader.
 #include "world/D3DX9.h"
 
-#include "shell/paths.h"
+#include "base/paths.h"
 
 Direct3DTexture9 LoadTexture(const Direct3DDevice9& device, const std::string& path, std::uint32_t width,
                              std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,

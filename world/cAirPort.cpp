@@ -1,7 +1,7 @@
 #include "world/cAirPort.h"
 
-#include "shell/frame_state.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 
 std::vector<RunwayVertex> cAirPort::StripAlongZ(float h, std::int32_t x, std::int32_t z) {
   std::vector<RunwayVertex> v(66);

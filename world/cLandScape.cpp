@@ -5,8 +5,8 @@
 #include <limits>
 #include <memory>
 
-#include "shell/messages.h"
-#include "shell/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "world/modTex.h"
 
 namespace {

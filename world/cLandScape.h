@@ -36,7 +36,8 @@ class cLandScape {
 
   // Terrain mesh, its shaders and the airports (the drawing side of Build).
   void BuildTerrainMeshAndAirports();
-  void Render();
+  // The runways and the terrain around the camera, with the shadow of the aircraft at `aircraft`.
+  void Render(const D3DXVECTOR3& aircraft);
 
   std::vector<float> Heights;  // index x + z * 2048
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "cockpit/modFace.h"
-#include "shell/frame_state.h"
-#include "shell/paths.h"
+#include "world/modFace.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "world/D3DX9.h"
 #include "world/modTex.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "world/D3DX9.h"
 
 Direct3DTexture9 texGround, texGrass, texDetail, texSnow, texLand, texFog, texAirport, texTarm, texCheck,

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "aircraft/cAP.h"
-#include "shell/frame_state.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "world/cAirPort.h"
 #include "world/cLandScape.h"
 #include "world/modTex.h"
@@ -47,10 +46,9 @@ D3DXMATRIX ShadowMatrix(const D3DXVECTOR4& o, const D3DXVECTOR3& p) {
   return m;
 }
 
-// The constants both passes share, for the grid offset o and the projection proj.
-void SetPassConstants(const D3DXVECTOR4& o, const D3DXMATRIX& proj) {
-  D3DXVECTOR3 p;
-  AP().GetPosition(&p);
+// The constants both passes share, for the grid offset o, the projection proj and the aircraft
+// at p (whose shadow falls on the ground).
+void SetPassConstants(const D3DXVECTOR4& o, const D3DXMATRIX& proj, const D3DXVECTOR3& p) {
   SetMatrix(6, ShadowMatrix(o, p));
   D3DXMATRIX m;
   ql::MatrixTranslation(&m, o.x, 0, o.z);
@@ -97,7 +95,7 @@ void cLandScape::BuildTerrainMeshAndAirports() {
 
 void ReleaseTerrainDrawing() { drawing.reset(); }
 
-void cLandScape::Render() {
+void cLandScape::Render(const D3DXVECTOR3& aircraft) {
   if (!drawing) return;
   TerrainDrawing& d = *drawing;
   Device.SetRenderState(D3DRS_ZENABLE, 1);
@@ -108,7 +106,7 @@ void cLandScape::Render() {
   const D3DXVECTOR4 zero = MakeVec4(0, 0, 0, 1);
   D3DXMATRIX runwayProjection;
   ql::MatrixPerspectiveFovLH(&runwayProjection, 1.4137167f, AspectRatio, 0.0102f, 260.0f);
-  SetPassConstants(zero, runwayProjection);
+  SetPassConstants(zero, runwayProjection, aircraft);
   Device.SetTexture(0, texFog);
   Device.SetTexture(1, texTarm);
   Device.SetTexture(4, texAirport);
@@ -119,7 +117,7 @@ void cLandScape::Render() {
 
   // Terrain: the disc moved by whole units under the camera.
   const D3DXVECTOR4 o = TerrainGridOffset(CameraPosition);
-  SetPassConstants(o, ProjectionMatrix);
+  SetPassConstants(o, ProjectionMatrix, aircraft);
   Device.SetTexture(1, texGround);
   Device.SetTexture(2, texGrass);
   Device.SetTexture(3, texDetail);

@@ -13,8 +13,8 @@
 #include "counting_new.h"
 #include "aircraft/cAP.h"
 #include "device/bridge.h"
-#include "shell/frame_state.h"
-#include "shell/modUtil.h"
+#include "base/frame_state.h"
+#include "base/modUtil.h"
 #include "world/cLandScape.h"
 
 namespace {

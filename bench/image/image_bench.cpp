@@ -17,8 +17,8 @@
 
 #include "device/bridge.h"
 #include "device/d3d9.h"
-#include "shell/frame_state.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "world/modTex.h"
 
 namespace {

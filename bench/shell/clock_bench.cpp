@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "shell/modUtil.h"
+#include "base/modUtil.h"
 
 namespace {
 

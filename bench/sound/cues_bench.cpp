@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/bridge.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 #include "sound/modDS.h"
 #include "tests/sound/sound_files.h"
 

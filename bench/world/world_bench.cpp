@@ -25,9 +25,9 @@
 #include "aircraft/cAP.h"
 #include "cockpit/modConsole.h"
 #include "world/cSky.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "shell/modMain.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 #include "world/cLandScape.h"
 #include "world/terrain_mesh.h"
 #include "world_render/scene_harness.h"
@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
       RenderSky(CameraPosition);
       glFinish();
       t[2] = Clock::now();
-      Land().Render();
+      Land().Render(AP().position);
       glFinish();
       t[3] = Clock::now();
       AP().Render();
@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
       Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
       Device.BeginScene();
       if (without != "sky") RenderSky(CameraPosition);
-      if (without != "land") Land().Render();
+      if (without != "land") Land().Render(AP().position);
       if (without != "aircraft") AP().Render();
       if (without != "cockpit") Render();
       Device.EndScene();

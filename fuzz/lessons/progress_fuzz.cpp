@@ -8,7 +8,7 @@
 #include "fuzz_support.h"
 #include "lessons/modLessons.h"
 #include "shell/modMain.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "cockpit/modConsole.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "world/modTex.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include "aircraft/cAP.h"
 #include "cockpit/message_panel.h"
 #include "cockpit/modConsole.h"
-#include "cockpit/modFace.h"
+#include "world/modFace.h"
 #include "cockpit/modSprite.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "shell/modMain.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 #include "world/modTex.h"
 
 namespace {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "aircraft/cAP.h"
 #include "flight/flight_support.h"
@@ -204,6 +207,92 @@ TEST_F(Aircraft, QueriesReturnTheState) {
   float s = 0;
   ap.GetSpeed(&s);
   EXPECT_EQ(s, 0.25f);
+}
+
+// The aircraft reports upward only through its events: the instrument values once per step, the
+// crash before its sound. Without a hook it flies the same and reports nothing.
+struct Reports {
+  struct Instruments {
+    float forwardSpeed, thrust, forwardY, rightY;
+  };
+  static inline std::vector<Instruments> instruments;
+  static inline std::vector<std::string> order;  // "crash" and the cues, as they came
+  static inline std::int16_t crashedFlagAtReport = 0;
+  static inline const cAP* aircraft = nullptr;
+};
+
+class AircraftEventsTest : public Aircraft {
+ protected:
+  void SetUp() override {
+    Aircraft::SetUp();
+    ap.Reset();  // resting on the runway of the flat ground
+    Reports::instruments.clear();
+    Reports::order.clear();
+    Reports::crashedFlagAtReport = 0;
+    Reports::aircraft = &ap;
+    SetCueObserver([](Cue cue, std::int32_t, std::int32_t) {
+      if (cue == Cue::Crush) Reports::order.emplace_back("crush");
+    });
+  }
+  void TearDown() override {
+    SetAircraftEvents({});
+    SetCueObserver(nullptr);
+  }
+  static void Connect() {
+    SetAircraftEvents({.instruments = [](float s, float t, float fy, float ry) {
+                         Reports::instruments.push_back({s, t, fy, ry});
+                       },
+                       .crashed = [] {
+                         Reports::order.emplace_back("crash");
+                         Reports::crashedFlagAtReport = Reports::aircraft->crashed;
+                       }});
+  }
+};
+
+TEST_F(AircraftEventsTest, EveryStepReportsTheInstrumentValuesOnce) {
+  Connect();
+  ap.SetEngineMode(EngineStarter);
+  for (int i = 0; i < 3; ++i) {
+    const float forwardY = ap.forward.y, rightY = ap.right.y;
+    ap.Step();
+    ASSERT_EQ(Reports::instruments.size(), static_cast<std::size_t>(i + 1));
+    const Reports::Instruments& r = Reports::instruments.back();
+    EXPECT_EQ(r.forwardSpeed, ap.forwardSpeed);
+    EXPECT_EQ(r.thrust, ap.thrust);
+    // The attitude as it stood before this step's turn (resting, the ground does not move it).
+    EXPECT_EQ(r.forwardY, forwardY);
+    EXPECT_EQ(r.rightY, rightY);
+  }
+  EXPECT_TRUE(Reports::order.empty());
+}
+
+TEST_F(AircraftEventsTest, ACrashIsReportedAfterTheFlagIsSetAndBeforeItsSound) {
+  Connect();
+  REQUIRE_CUES();
+  SetCueObserver([](Cue cue, std::int32_t, std::int32_t) {
+    if (cue == Cue::Crush) Reports::order.emplace_back("crush");
+  });
+  ap.SetEngineMode(EngineStarter);
+  ap.Crash();
+  EXPECT_EQ(Reports::order, (std::vector<std::string>{"crash", "crush"}));
+  EXPECT_EQ(Reports::crashedFlagAtReport, -1);
+  EXPECT_EQ(ap.engineMode, EngineOff);
+}
+
+TEST_F(AircraftEventsTest, WithoutHooksTheAircraftFliesTheSameAndReportsNothing) {
+  cAP other(cAP::Graphics::None);
+  other.Reset();
+  Connect();
+  ap.SetEngineMode(EngineStarter);
+  for (int i = 0; i < 50; ++i) ap.Step();
+  SetAircraftEvents({});
+  other.SetEngineMode(EngineStarter);
+  for (int i = 0; i < 50; ++i) other.Step();
+  other.Crash();
+  EXPECT_EQ(Reports::instruments.size(), 50u);
+  EXPECT_EQ(std::memcmp(&ap.position, &other.position, sizeof ap.position), 0);
+  EXPECT_EQ(ap.turbineSpeed, other.turbineSpeed);
+  EXPECT_EQ(other.crashed, -1);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "aircraft/cAP.h"
 #include "flight/flight_support.h"
-#include "shell/modUtil.h"
+#include "base/modUtil.h"
 
 // Reaches the two halves of Step that the tests drive on their own.
 struct cAPInternals {

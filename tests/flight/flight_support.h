@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device/bridge.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 

@@ -10,8 +10,8 @@
 #include "device/bridge.h"
 #include "device/d3d9.h"
 #include "image/image_test_support.h"
-#include "shell/frame_state.h"
-#include "shell/paths.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "world/D3DX9.h"
 #include "world/modTex.h"
 

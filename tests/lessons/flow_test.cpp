@@ -7,9 +7,9 @@
 #include "aircraft/cAP.h"
 #include "flight/flight_support.h"
 #include "lessons/modLessons.h"
-#include "shell/modCtrl.h"
+#include "base/modCtrl.h"
 #include "shell/modMain.h"
-#include "shell/modUtil.h"
+#include "base/modUtil.h"
 
 namespace {
 
@@ -69,6 +69,7 @@ class Flow : public ::testing::Test {
     SetClockCounter(&FakeCounter, 1000);
     InitClock();
     CreateAP(cAP::Graphics::None);
+    ConnectModules();  // as StartUp: crashes restart the course, panels reach the cockpit
     SetLessons({MakeLesson("L1", {{Waypoint, FarAway}}), MakeLesson("L2", {{Waypoint, FarAway}})});
     StartText = {"welcome line"};
     SuccessText = {"success line"};

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/modMain.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace pack_test {
 

@@ -7,8 +7,8 @@
 #include "aircraft/cAP.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
 #include "world/cLandScape.h"
 
 namespace pilot {

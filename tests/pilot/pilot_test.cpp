@@ -16,11 +16,11 @@
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
 #include "pilot/autopilot.h"
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
 #include "shell/modMain.h"
-#include "shell/modUtil.h"
-#include "shell/paths.h"
+#include "base/modUtil.h"
+#include "base/paths.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 
@@ -112,6 +112,7 @@ class ScriptedPilot : public ::testing::Test {
     SeedRandom(1234.0f);
     InitClock();
     CreateAP(cAP::Graphics::None);
+    ConnectModules();  // as StartUp: crashes restart the course, panels reach the cockpit
     crush_cues = 0;
     success_panel_shown = false;
     SetCueObserver(&CountCrashes);

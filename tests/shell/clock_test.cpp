@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "shell/modUtil.h"
+#include "base/modUtil.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/frame_state.h"
-#include "shell/modCtrl.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
 
 namespace {
 

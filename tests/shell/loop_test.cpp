@@ -1,6 +1,7 @@
 // The fixed-step arithmetic of the main loop, driven by hand instead of by the clock.
 #include <gtest/gtest.h>
 
+#include "base/frame_state.h"
 #include "shell/modMain.h"
 
 namespace {

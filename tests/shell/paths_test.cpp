@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace fs = std::filesystem;
 

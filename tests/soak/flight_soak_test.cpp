@@ -19,9 +19,9 @@
 #include "aircraft/cAP.h"
 #include "flight/flight_support.h"
 #include "lessons/modLessons.h"
-#include "shell/modCtrl.h"
+#include "base/modCtrl.h"
 #include "shell/modMain.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -185,6 +185,7 @@ class FlightSoak : public ::testing::Test {
     ASSERT_TRUE(LoadMissionPack());
     ASSERT_GT(LessonCount, 0);
     CreateAP(cAP::Graphics::None);
+    ConnectModules();  // as StartUp: crashes restart the course, panels reach the cockpit
     ElevatorSign = -1.0f;  // as the program starts (I not pressed)
   }
   void TearDown() override {

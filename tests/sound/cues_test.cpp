@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "shell/modUtil.h"
+#include "base/modUtil.h"
 #include "voice_log.h"
 
 namespace {

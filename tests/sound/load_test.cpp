@@ -6,7 +6,7 @@
 #include <string>
 
 #include "device/dsound.h"
-#include "shell/messages.h"
+#include "base/messages.h"
 #include "voice_log.h"
 
 namespace {

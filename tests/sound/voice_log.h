@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/bridge.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 #include "sound/cSound.h"
 #include "sound/modDS.h"
 #include "sound_files.h"

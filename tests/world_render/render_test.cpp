@@ -10,9 +10,9 @@
 
 #include "aircraft/cAP.h"
 #include "assembler.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "shell/modMain.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 #include "world/cLandScape.h"
 #include "world/cSky.h"
 #include "world/modTex.h"
@@ -82,7 +82,7 @@ class World : public ::testing::Test {
     Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     Device.BeginScene();
     RenderSky(CameraPosition);
-    Land().Render();
+    Land().Render(AP().position);
     if (withAircraft) AP().Render();
     Device.EndScene();
     return scene->ReadBack();
@@ -137,7 +137,7 @@ class DrawnHeight : public World {
     Device.SetRenderTarget(0, BackBufferSurface);
     Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     Device.BeginScene();
-    Land().Render();  // every state, buffer and texture the terrain pass binds
+    Land().Render(AP().position);  // every state, buffer and texture the terrain pass binds
     Device.SetVertexShaderConstantF(0, &rows[0][0], 4);
     Device.SetVertexShaderConstantF(4, &o.x, 1);
     Device.SetVertexShaderConstantF(5, zero, 1);
@@ -279,7 +279,7 @@ TEST_F(World, AircraftShadowDarkensTheRunwayUnderIt) {
   Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   Device.BeginScene();
   RenderSky(CameraPosition);
-  Land().Render();
+  Land().Render(AP().position);
   Device.EndScene();
   const std::vector<std::uint32_t> shadowed = scene->ReadBack();
   const std::vector<std::uint32_t> lit = DrawWithoutShadow(false);
@@ -350,7 +350,7 @@ TEST_F(World, TerrainBackFacesAreCulled) {
   // Without culling the same view shows the ground's underside: the culling hid it.
   Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   Device.BeginScene();
-  Land().Render();
+  Land().Render(AP().position);
   Device.EndScene();
   const std::vector<std::uint32_t> unculled = scene->ReadBack();
   Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);

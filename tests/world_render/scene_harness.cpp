@@ -5,12 +5,12 @@
 #include "aircraft/cAP.h"
 #include "aircraft/cMesh.h"
 #include "cockpit/modConsole.h"
-#include "cockpit/modFace.h"
+#include "world/modFace.h"
 #include "cockpit/modSprite.h"
 #include "device/bridge.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 #include "shell/modMain.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 #include "world/cLandScape.h"
 #include "world/cSky.h"
 #include "world/modTex.h"
@@ -27,6 +27,7 @@ bool Scene::Open(int w, int h, int samples, std::string* error) {
   height = h;
   ql::SetLibraryPath(QUILLON_LIBRARY);
   SetProgramFolder(KORVEL_PROGRAM_DIR);
+  ConnectModules();  // as StartUp does first
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     return false;
@@ -163,7 +164,7 @@ void Scene::DrawWorld(bool withAircraft) {
   Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   if (Device.BeginScene()) {
     RenderSky(CameraPosition);
-    Land().Render();
+    Land().Render(AP().position);
     if (withAircraft) AP().Render();
     Device.EndScene();
   }

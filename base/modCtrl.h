@@ -13,11 +13,9 @@ constexpr int Key0 = 48, Key1 = 49, Key2 = 50, Key3 = 51, KeyI = 73, F1 = 112;
 }  // namespace vk
 
 void ClearKeys();
-// Turns the key table into commands to the aircraft, once per step of a flight mode.
-void ApplyControls();
 
-// The table behind ApplyControls, applied to any receiver of its commands (the aircraft and the
-// lesson flow in the program, a recorder in tests).
+// Turns the key table into commands to any receiver of them: the aircraft and the lesson flow in
+// the program (ApplyControls, beside LessonStep), a recorder in tests.
 template <class Receiver>
 void ApplyControlsTo(Receiver& r);
 
@@ -38,7 +36,7 @@ int VirtualKeyFromSdl(std::int32_t sdlKeycode);
 // other keys by their key code.
 int VirtualKeyFromSdlEvent(std::int32_t sdlScancode, std::int32_t sdlKeycode);
 
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 
 template <class Receiver>
 void ApplyControlsTo(Receiver& r) {

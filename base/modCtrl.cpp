@@ -1,12 +1,10 @@
-#include "shell/modCtrl.h"
+#include "base/modCtrl.h"
 
 #include <SDL.h>
 
 #include <cstring>
 
-#include "aircraft/cAP.h"
-#include "lessons/modLessons.h"
-#include "shell/frame_state.h"
+#include "base/frame_state.h"
 
 float ElevatorSign = -1.0f;
 
@@ -50,27 +48,6 @@ void ApplyDeferredKeyReleases() {
       release_waiting[key] = false;
     }
   }
-}
-
-namespace {
-
-// The program's receiver: the aircraft, and the lesson flow for Esc.
-struct ProgramControls {
-  cAP& ap;
-  void EnterWelcome() { SetLessonMode(Welcome); }
-  void Reset() { ap.Reset(); }
-  void SetEngineMode(int mode) { ap.SetEngineMode(mode); }
-  void MoveElevators(float a) { ap.MoveElevators(a); }
-  void MoveAilerons(float a) { ap.MoveAilerons(a); }
-  void MoveFlaps(float a) { ap.MoveFlaps(a); }
-  void CenterControls() { ap.CenterControls(); }
-};
-
-}  // namespace
-
-void ApplyControls() {
-  ProgramControls controls{AP()};
-  ApplyControlsTo(controls);
 }
 
 int VirtualKeyFromSdl(std::int32_t key) {

@@ -1,4 +1,4 @@
-#include "shell/modUtil.h"
+#include "base/modUtil.h"
 
 #include <cmath>
 #include <ctime>

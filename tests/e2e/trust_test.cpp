@@ -99,7 +99,7 @@ TEST(Keys, TheKeyTableWorksByPlaceUnderAnArabicLayout) {
   ASSERT_TRUE(run.WaitForReport("mode=0", kPatience)) << run.LastReport() << run.Stderr();
   // Set while the program is connected: the private X server forgets its keymap whenever its last
   // client leaves.
-  const std::string display = e2e::CurrentDisplay();
+  const std::string& display = e2e::CurrentDisplay();
   e2e::Run("setxkbmap -display " + display + " -layout ara 2>&1");
   ASSERT_NE(e2e::Run("setxkbmap -display " + display + " -query").find("ara"), std::string::npos)
       << "the Arabic layout could not be set";

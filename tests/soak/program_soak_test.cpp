@@ -24,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "badfiles/end_with_escape.h"
 #include "e2e/program_runner.h"
 
 using e2e::ProgramRun;
@@ -118,10 +117,19 @@ class Player {
     Wait(0.5);
   }
 
-  // Esc until the program ends: from a flight to the welcome panel, from there out.
+  // Esc until the program ends: from a flight or a briefing to the welcome panel, from there out.
+  // Each Esc waits for what it leads to, as the program reports it.
   int Quit() {
     trail_.push_back("Escape...");
-    return e2e::EndWithEscape(run_, 6, 60);
+    for (int i = 0; i < 6 && run_.Running(); ++i) {
+      const bool welcome = run_.LastReport().find("mode=0") != std::string::npos;
+      run_.Key("Escape");
+      const auto end = Clock::now() + std::chrono::seconds(60);
+      while (Clock::now() < end && run_.Running() &&
+             (welcome || run_.LastReport().find("mode=0") == std::string::npos))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return run_.WaitForExit(60);
   }
 
   // Waits; false once the program has ended.

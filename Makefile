@@ -5,11 +5,15 @@
 # make asan   builds the tests and fuzz targets with the sanitizers (clang) and runs the tests
 # make fuzz   builds the same tree and runs every fuzz target for FUZZ_SECONDS
 # make ci     all of it, as CI runs it
+# make install    installs under PREFIX (/usr/local), below DESTDIR when given; make uninstall
+#                 removes what it installed
+# make package    builds the Debian package (build/korvel_<version>_<arch>.deb)
 BUILD ?= build
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 300
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test soak bench fuzz asan asan-build ci clean
+.PHONY: all deps build run test soak bench fuzz asan asan-build ci clean install uninstall package
 
 all: build
 
@@ -21,6 +25,15 @@ $(BUILD)/build.ninja:
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 run: build
 	scripts/run.sh $(BUILD)/program
@@ -61,10 +74,12 @@ asan: asan-build
 fuzz: asan-build
 	scripts/run-fuzzers.sh $(ASAN_BUILD) $(FUZZ_SECONDS)
 
-# What CI runs: the Release build and its tests, then the sanitized build, its tests and every
+# What CI runs: the Release build and its tests, its Debian package installed, asked its version
+# and removed (as root), then the sanitized build, its tests and every
 # fuzz target over its seeds and for a minute more.
 ci:
 	$(MAKE) test
+	scripts/check-package.sh $(BUILD)
 	$(MAKE) asan
 	$(MAKE) fuzz FUZZ_SECONDS=$${CI_FUZZ_SECONDS:-60}
 

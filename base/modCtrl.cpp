@@ -10,6 +10,7 @@ float ElevatorSign = -1.0f;
 
 namespace {
 
+float elevator_sign_after_clear = -1.0f;
 std::uint64_t steps_run = 0;
 std::uint64_t pressed_at_step[256] = {};
 bool release_waiting[256] = {};
@@ -20,8 +21,10 @@ bool release_waiting[256] = {};
 void ClearKeys() {
   std::memset(KeyState, 0, sizeof KeyState);
   std::memset(release_waiting, 0, sizeof release_waiting);
-  ElevatorSign = -1.0f;
+  ElevatorSign = elevator_sign_after_clear;
 }
+
+void SetElevatorsSwapped(bool swapped) { elevator_sign_after_clear = swapped ? 1.0f : -1.0f; }
 
 void KeyDown(int key) {
   if (key < 0 || key >= 256) return;

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// Factor applied to the Up and Down keys: -1 after ClearKeys, negated by each press of I.
+// Factor applied to the Up and Down keys: -1 after ClearKeys (+1 with the elevators swapped in the
+// settings), negated by each press of I.
 extern float ElevatorSign;
 
 namespace vk {
@@ -13,6 +14,9 @@ constexpr int Key0 = 48, Key1 = 49, Key2 = 50, Key3 = 51, KeyI = 73, F1 = 112;
 }  // namespace vk
 
 void ClearKeys();
+// The player's choice of elevator keys: swapped, ClearKeys leaves ElevatorSign at +1 (Up raises
+// the nose) instead of -1.
+void SetElevatorsSwapped(bool swapped);
 
 // Turns the key table into commands to any receiver of them: the aircraft and the lesson flow in
 // the program (ApplyControls, beside LessonStep), a recorder in tests.

@@ -40,9 +40,13 @@ void Draw(const Direct3DTexture9& texture, const Direct3DVertexShader9& vs) {
 
 }  // namespace
 
-void InitSprites() {
+void SetSpriteScreen() {
   rx = 1.0f / HalfWidth;
   ry = 1.0f / HalfHeight;
+}
+
+void InitSprites() {
+  SetSpriteScreen();
   const D3DVERTEXELEMENT9 elements[] = {
       VertexElement(0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0),
       VertexElement(0, 8, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0),

@@ -4,6 +4,8 @@
 #include "device/d3d9.h"
 
 void InitSprites();
+// Takes the window's size again (HalfWidth, HalfHeight) after it changed.
+void SetSpriteScreen();
 void DrawSprite(const Direct3DTexture9& texture, float x, float y, float w, float h);
 void DrawSpriteWindow(const Direct3DTexture9& texture, float x, float y, float w, float h, float scale,
                       float offsetU, float offsetV);

@@ -15,6 +15,7 @@
 
 #include "aircraft/cAP.h"
 #include "base/user_files.h"
+#include "lessons/progress_path.h"
 #include "device/bridge.h"
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
@@ -509,8 +510,6 @@ bool LoadMissionPack() {
 }
 
 bool MissionPackLoaded() { return pack_loaded; }
-
-std::filesystem::path ProgressFilePath() { return ProgramPath("\\ps.cfg"); }
 
 void SaveProgress() {
   const std::filesystem::path path = ProgressFilePath();

@@ -40,8 +40,6 @@ extern std::int32_t RaiseCountdown;
 bool LoadMissionPack();
 // True when the last LoadMissionPack succeeded (the progress file is then written at shutdown).
 bool MissionPackLoaded();
-// Where the progress file lives: every read and write of it goes through here.
-std::filesystem::path ProgressFilePath();
 // Writes the lesson reached into the first four bytes of the progress file, keeping any bytes
 // after them, atomically (a failed write leaves the old file whole). A failure is reported once
 // on standard error until a write succeeds again.

@@ -6,6 +6,7 @@
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
 #include "base/paths.h"
+#include "shell/display_mode.h"
 
 namespace {
 
@@ -42,15 +43,15 @@ bool StartVideo() { return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_
 
 bool ShowMainWindow() {
   if (!StartVideo()) return false;
-  SDL_DisplayMode mode{};
-  int w = 1280, h = 720;
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-    w = mode.w;
-    h = mode.h;
-  }
-  window = SDL_CreateWindow("Korvel", 0, 0, w, h,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+  const WindowGeometry g = StartGeometry();
+  const int w = g.width, h = g.height;
+  const int x = g.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : g.x;
+  const int y = g.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : g.y;
+  window = SDL_CreateWindow("Korvel", x, y, w, h,
+                            SDL_WINDOW_OPENGL | (g.bordered ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS) |
+                                SDL_WINDOW_SHOWN);
   if (!window) return false;
+  SDL_SetWindowMinimumSize(window, 320, 240);
   LoadPointer();
   int cw = 0, ch = 0;
   SDL_GetWindowSize(window, &cw, &ch);
@@ -68,11 +69,23 @@ void DoEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_KEYDOWN: KeyDown(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym)); break;
+      case SDL_KEYDOWN:
+        // F11 belongs to the window: it switches between a window and full screen.
+        if (e.key.keysym.sym == SDLK_F11) {
+          if (!e.key.repeat) RequestDisplaySwitch();
+          break;
+        }
+        KeyDown(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym));
+        break;
       case SDL_KEYUP: KeyUp(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym)); break;
       case SDL_QUIT: close_requested = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
+        // A size the desktop gave the window, not the one the device draws at: follow it.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+            (e.window.data1 != static_cast<int>(HalfWidth * 2.0f) ||
+             e.window.data2 != static_cast<int>(HalfHeight * 2.0f)))
+          RequestDisplayRefit();
         break;
       default: break;
     }

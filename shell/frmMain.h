@@ -1,4 +1,5 @@
-// The main window: borderless, covering the whole screen, grey, with the program's mouse pointer.
+// The main window: borderless and covering the screen, or a window with its border (see
+// display_mode.h); grey, with the program's mouse pointer.
 #pragma once
 
 struct SDL_Window;

@@ -1,10 +1,7 @@
 #include "shell/modMain.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +18,9 @@
 #include "base/messages.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
+#include "shell/command_line.h"
+#include "shell/display_mode.h"
+#include "shell/instance_lock.h"
 #include "shell/test_probe.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
@@ -36,38 +36,7 @@ Direct3D9 direct3d;
 
 constexpr double StepSeconds = 0.00390625;  // 1/256
 
-// Holds a lock on a file for the life of the process; a second copy cannot take it.
-bool TakeInstanceLock() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir = (runtime && *runtime) ? runtime : "/tmp";
-  std::string path = dir + "/korvel-" + std::to_string(getuid()) + ".lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return true;  // no place for a lock: do not refuse to run
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
-  }
-  return true;  // the descriptor stays open, and the lock held, until the process ends
-}
-
-D3DPRESENT_PARAMETERS PresentParameters() {
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 0;
-  pp.BackBufferHeight = 0;
-  pp.BackBufferFormat = D3DFMT_UNKNOWN;
-  pp.BackBufferCount = 0;
-  pp.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
-  pp.MultiSampleQuality = 0;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.hDeviceWindow = nullptr;
-  pp.Windowed = 1;
-  pp.EnableAutoDepthStencil = 1;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-  pp.Flags = 0;
-  pp.FullScreen_RefreshRateInHz = 0;
-  pp.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
-  return pp;
-}
+}  // namespace
 
 void SetInitialStates() {
   Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
@@ -82,7 +51,13 @@ void SetInitialStates() {
   Device.SetSamplerState(5, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
 }
 
-}  // namespace
+void SetProjection() { ql::MatrixPerspectiveFovLH(&ProjectionMatrix, 1.4137167f, AspectRatio, 0.01f, 255.0f); }
+
+void CreateShadowTarget() {
+  const int s = ShadowTargetSize(HalfWidth, HalfHeight);
+  ShadowTexture = Device.CreateTexture(s, s, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT);
+  ShadowSurface = ShadowTexture.GetSurfaceLevel(0);
+}
 
 int StepsForTurn(double t, float simTime) {
   const double d = (t - static_cast<double>(simTime)) / StepSeconds;
@@ -186,7 +161,7 @@ void StartUp() {
   }
   BackBufferSurface = Device.GetRenderTarget(0);
   SetInitialStates();
-  ql::MatrixPerspectiveFovLH(&ProjectionMatrix, 1.4137167f, AspectRatio, 0.01f, 255.0f);
+  SetProjection();
   LoadTextures();
   AirportPos1 = MakeVec3(380.0f, 2.54902f, 1000.0f);
   AirportPos2 = MakeVec3(-1920.0f, 5.098f, 1040.0f);
@@ -196,9 +171,7 @@ void StartUp() {
                    "Error reading mission pack");
     return;
   }
-  const int s = ShadowTargetSize(HalfWidth, HalfHeight);
-  ShadowTexture = Device.CreateTexture(s, s, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT);
-  ShadowSurface = ShadowTexture.GetSurfaceLevel(0);
+  CreateShadowTarget();
   InitClock();
   InitSprites();
   InitFaces();
@@ -251,6 +224,7 @@ void RunSimulation() {
   double nextTrim = GetTime() + TrimSeconds;
   while (RunningFlag) {
     RunSteps();
+    if (!ApplyDisplayRequest()) break;
     RenderShadowPass();
     RenderScenePass();
     TestProbeTurn();
@@ -263,6 +237,7 @@ void RunSimulation() {
 }
 
 void ShutDown() {
+  KeepResizedWindow();
   StopSounds();
   ReleaseConsole();
   ReleaseFaces();
@@ -281,11 +256,13 @@ void ShutDown() {
 }
 
 int Main(int argc, char** argv) {
-  SetCommandLine(argc, argv);
+  ProgramOptions options;
+  if (const auto status = TakeCommandLine(argc, argv, &options)) return *status;
   if (!TakeInstanceLock()) {
     ShowMessageBox(ProgramTitle, "\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac \xd8\xb4\xd8\xba\xd8\xa7\xd9\x84");
     return 1;
   }
+  ApplyStartSettings(options);
   CatchEndSignals();
   RunSimulation();
   SDL_Quit();

@@ -31,5 +31,10 @@ int RunStepsAt(double t, void (*step)());
 bool CapabilityTestPasses(const D3DCAPS9& caps);
 void SetSamplerFilter(std::int32_t sampler, std::int32_t mode, std::int32_t anisotropy);
 int ShadowTargetSize(float halfWidth, float halfHeight);
+// The states set once after the device is made (and again after each reset), the projection for the
+// window's aspect ratio, and the shadow target sized for the window.
+void SetInitialStates();
+void SetProjection();
+void CreateShadowTarget();
 void RenderShadowPass();
 void RenderScenePass();

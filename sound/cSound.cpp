@@ -1,10 +1,18 @@
 #include "sound/cSound.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace {
 
 VoiceObserver voice_observer = nullptr;
+std::int32_t master_attenuation = 0;
+
+std::int32_t Attenuated(std::int32_t volume) {
+  if (master_attenuation == 0) return volume;
+  return std::max<std::int32_t>(volume + master_attenuation, DSBVOLUME_MIN);
+}
 
 void Notify(const cSound& s, VoiceCall call, std::int32_t voice, std::int32_t value) {
   if (voice_observer) voice_observer(s, call, voice, value);
@@ -17,6 +25,15 @@ constexpr std::streamoff kDataOffset = 44;
 }  // namespace
 
 void SetVoiceObserver(VoiceObserver observer) { voice_observer = observer; }
+
+std::int32_t MasterAttenuation(int percent) {
+  if (percent >= 100) return 0;
+  if (percent <= 0) return DSBVOLUME_MIN;
+  // Percent of the amplitude: 50 % is 6 dB down.
+  return static_cast<std::int32_t>(std::lround(2000.0 * std::log10(percent / 100.0)));
+}
+
+void SetMasterVolume(int percent) { master_attenuation = MasterAttenuation(percent); }
 
 bool cSound::Init(const DirectSound8& ds, const std::filesystem::path& path, std::int32_t count,
                   std::string& problem) {
@@ -72,6 +89,8 @@ bool cSound::Init(const DirectSound8& ds, const std::filesystem::path& path, std
       return false;
     }
   }
+  if (master_attenuation != 0)
+    for (const DirectSoundBuffer8& v : voices_) v.SetVolume(Attenuated(0));
   return true;
 }
 
@@ -102,7 +121,7 @@ void cSound::SetFreq(std::int32_t frequency, std::int32_t voice) const {
 
 void cSound::SetVol(std::int32_t volume, std::int32_t voice) const {
   Notify(*this, VoiceCall::SetVol, voice, volume);
-  if (HasVoice(voice)) voices_[voice].SetVolume(volume);
+  if (HasVoice(voice)) voices_[voice].SetVolume(Attenuated(volume));
 }
 
 void cSound::Release() {

@@ -45,3 +45,10 @@ class cSound {
 enum class VoiceCall { Play, PlayLoop, StopPlay, SetFreq, SetVol, Release };
 using VoiceObserver = void (*)(const cSound& sound, VoiceCall call, std::int32_t voice, std::int32_t value);
 void SetVoiceObserver(VoiceObserver observer);
+
+// The player's sound volume in percent (100: as recorded, 0: silent). Every voice plays at its own
+// volume lowered by this much: the attenuation is added to what SetVol asks for, and set on each
+// new voice.
+void SetMasterVolume(int percent);
+// The attenuation in hundredths of a decibel a percentage gives (0 at 100, -10000 at 0).
+std::int32_t MasterAttenuation(int percent);

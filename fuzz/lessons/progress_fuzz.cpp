@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "lessons/modLessons.h"
-#include "shell/modMain.h"
+#include "base/frame_state.h"
 #include "base/paths.h"
 
 namespace {

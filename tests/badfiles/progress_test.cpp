@@ -126,7 +126,8 @@ TEST(ProgressFile, NotWritableAtShutdownIsOneLineAndANormalEnd) {
   WriteAll(run.Folder() / "ps.cfg", std::string("\x01\x00\x00\x00", 4));
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
-  // The welcome panel shows once everything is loaded, the progress file too.
+  // The welcome panel shows once everything is loaded, the progress file too; the window shows
+  // well before that on a busy machine.
   ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport() << run.Stderr();
   // Read at start; gone and replaced by a folder before the program writes it back.
   fs::remove(run.Folder() / "ps.cfg");

@@ -78,6 +78,8 @@ ProgramRun::ProgramRun(int width, int height) {
   folder_ = base / "program";
   runtime_ = base / "runtime";
   fs::create_directories(runtime_);
+  fs::permissions(runtime_, fs::perms::owner_all);
+  fs::create_directories(PlayerFolder() / "home");
   fs::copy(KORVEL_PROGRAM_DIR, folder_, fs::copy_options::recursive);
   fs::remove(folder_ / "ps.cfg");
 }
@@ -105,6 +107,11 @@ void ProgramRun::Start(const std::vector<std::string>& args) {
   if (pid_ == 0) {
     EndWithParent(parent, SIGKILL);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    const fs::path player = PlayerFolder();
+    setenv("HOME", (player / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (player / "config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (player / "state").c_str(), 1);
+    setenv("XDG_DATA_HOME", (player / "data").c_str(), 1);
     setenv("KORVEL_NO_MESSAGE_BOXES", "1", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("QUILLON_MSAA", "0", 1);
@@ -114,7 +121,7 @@ void ProgramRun::Start(const std::vector<std::string>& args) {
     const std::string err = (folder_.parent_path() / "stderr.txt").string();
     FILE* f = freopen(err.c_str(), "w", stderr);
     (void)f;
-    const std::string exe = (folder_ / "Korvel").string();
+    const std::string exe = (executable_.empty() ? folder_ / "Korvel" : executable_).string();
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -158,6 +165,20 @@ bool ProgramRun::WaitForWindow(double seconds) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
+bool ProgramRun::WaitForPicture(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const std::string shot = (folder_.parent_path() / "first-picture.png").string();
+  while (std::chrono::steady_clock::now() < end) {
+    if (!Running()) return false;
+    Screenshot(shot);
+    const std::string lit =
+        Run("convert '" + shot + "' -threshold 3% -format '%[fx:mean]' info: 2>/dev/null");
+    if (!lit.empty() && std::atof(lit.c_str()) > 0.3) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   return false;
 }

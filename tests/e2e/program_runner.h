@@ -18,6 +18,11 @@ class ProgramRun {
   ~ProgramRun();
 
   const std::filesystem::path& Folder() const { return folder_; }
+  // The player's folders of the run: HOME and the XDG base directories point below this one
+  // (home/, config/, state/, data/), so that no run reads or writes the real home.
+  std::filesystem::path PlayerFolder() const { return folder_.parent_path() / "player"; }
+  // Starts this program (an installed launcher, say) in place of the copy in Folder().
+  void UseExecutable(const std::filesystem::path& executable) { executable_ = executable; }
 
   // Starts the program with the test report on (KORVEL_TEST_REPORT, see ReportPath).
   void Start(const std::vector<std::string>& args = {});
@@ -27,6 +32,9 @@ class ProgramRun {
   // still running without any window after half the time is started once more (a start stuck in
   // the software renderer under a heavily loaded machine), which Restarted() then reports.
   bool WaitForWindow(double seconds);
+  // Waits until the program has drawn its first picture: most of the screen no longer black (the
+  // window shows some time before the first frame, and keys typed before the loop runs are lost).
+  bool WaitForPicture(double seconds);
   // Types one key (an xdotool key name such as Return, Escape, F1, 1, Up) into the window.
   void Key(const std::string& name);
   void KeyDown(const std::string& name);
@@ -64,10 +72,17 @@ class ProgramRun {
  private:
   std::filesystem::path folder_;
   std::filesystem::path runtime_;
+  std::filesystem::path executable_;
   pid_t pid_ = -1;
   pid_t xvfb_ = -1;
   std::string display_;
   std::string window_;
+
+ public:
+  // The program's window (an X window id as xdotool prints it), once WaitForWindow found it.
+  const std::string& WindowId() const { return window_; }
+
+ private:
   std::vector<std::string> args_;
   std::vector<std::pair<std::string, std::string>> env_;
   bool restarted_ = false;

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "base/user_files.h"
@@ -275,14 +276,40 @@ TEST_F(Loader, AProgressFileThatCannotBeOpenedFailsTheLoad) {
   EXPECT_FALSE(MissionPackLoaded());
 }
 
-TEST_F(Loader, AReadOnlyFolderWithoutProgressFileFailsTheLoad) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-  WritePack(MinimalPack());
-  std::filesystem::permissions(folder,
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(LoadMissionPack());
-  ::testing::internal::GetCapturedStderr();
+// An installed program folder (marked, or one the player cannot write) is never written: the
+// progress is read from and kept in the player's state folder.
+TEST_F(Loader, AnInstalledFolderKeepsTheProgressInTheStateFolder) {
+  const std::filesystem::path state = folder.string() + "-state";
+  const char* old = std::getenv("XDG_STATE_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  std::vector<std::string> lines = {"#start", "s", "#", "#success", "w", "#"};
+  for (int i = 0; i < 3; ++i)
+    for (const char* l : {"#lesson L", "#addt 0,0,0,0", "#text", "t", "#"}) lines.push_back(l);
+  WritePack(lines);
+  for (const bool readOnly : {false, true}) {
+    if (readOnly && geteuid() == 0) continue;  // permissions do not stop root; the marker does
+    std::filesystem::remove_all(state);
+    std::filesystem::remove(folder / "installed");
+    if (readOnly)
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    else
+      WriteBytes(folder / "installed", "installed");
+    std::filesystem::create_directories(state / "korvel");
+    WriteBytes(state / "korvel" / "ps.cfg", std::string("\x01\0\0\0", 4));
+    ASSERT_TRUE(LoadMissionPack()) << readOnly;
+    EXPECT_EQ(LessonIndex, 1) << readOnly;
+    LessonIndex = 2;
+    SaveProgress();
+    EXPECT_EQ(ReadBytes(state / "korvel" / "ps.cfg"), std::string("\x02\0\0\0", 4)) << readOnly;
+    EXPECT_FALSE(std::filesystem::exists(folder / "ps.cfg")) << readOnly;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  }
+  if (old)
+    setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_STATE_HOME");
+  std::filesystem::remove_all(state);
 }
 
 struct ProgressCase {

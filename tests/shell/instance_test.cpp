@@ -9,7 +9,13 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
+
+#include "shell/instance_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +69,84 @@ TEST(SingleInstance, SecondCopyShowsTheMessageAndLeavesTheFirstAlone) {
   kill(first, SIGTERM);
   waitpid(first, nullptr, 0);
   fs::remove_all(dir);
+}
+
+// Saves and restores the variables the lock's place depends on.
+class LockPlace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() / ("korvel-lock-place-" + std::to_string(getpid()));
+    fs::remove_all(base_);
+    fs::create_directories(base_);
+    for (const char* v : {"XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
+      const char* old = std::getenv(v);
+      saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    setenv("XDG_STATE_HOME", (base_ / "state").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
+    }
+    fs::remove_all(base_);
+  }
+  fs::path base_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(LockPlace, OnlyAPrivateRuntimeFolderIsUsedElseThePlayersStateFolder) {
+  const fs::path state = base_ / "state" / "korvel";
+  struct Case {
+    const char* what;
+    std::optional<fs::perms> perms;  // a folder with these permissions; none: see value
+    const char* value;               // used when there is no folder
+    bool runtimeUsed;
+  };
+  using P = fs::perms;
+  const Case cases[] = {
+      {"private", P::owner_all, nullptr, true},
+      {"others may read", P::owner_all | P::group_read | P::others_read | P::others_exec, nullptr, true},
+      {"others may write", P::owner_all | P::others_write | P::others_exec, nullptr, false},
+      {"the group may write", P::owner_all | P::group_write | P::group_exec, nullptr, false},
+      {"unset", std::nullopt, nullptr, false},
+      {"empty", std::nullopt, "", false},
+      {"relative", std::nullopt, "run/user", false},
+      {"missing", std::nullopt, "/nonexistent/korvel-runtime", false},
+  };
+  for (const Case& c : cases) {
+    const fs::path runtime = base_ / "runtime";
+    fs::remove_all(runtime);
+    if (c.perms) {
+      fs::create_directories(runtime);
+      fs::permissions(runtime, *c.perms);
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    } else if (c.value) {
+      setenv("XDG_RUNTIME_DIR", c.value, 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    EXPECT_EQ(InstanceLockFolder(), c.runtimeUsed ? runtime : state) << c.what;
+  }
+}
+
+TEST_F(LockPlace, WithoutARuntimeFolderTheLockInTheStateFolderStillKeepsASecondCopyOut) {
+  unsetenv("XDG_RUNTIME_DIR");
+  // Each TakeInstanceLock opens the file anew, so a second call in one process is a second copy.
+  EXPECT_TRUE(TakeInstanceLock());
+  EXPECT_TRUE(fs::exists(base_ / "state" / "korvel" / ("korvel-" + std::to_string(getuid()) + ".lock")));
+  EXPECT_FALSE(TakeInstanceLock());
+}
+
+TEST_F(LockPlace, NoPlaceForALockIsSaidAndTheProgramRuns) {
+  unsetenv("XDG_RUNTIME_DIR");
+  std::ofstream(base_ / "state") << "a file where the folder should be";
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(TakeInstanceLock());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Single-instance lock: "), std::string::npos) << err;
 }
 
 }  // namespace

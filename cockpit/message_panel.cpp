@@ -24,11 +24,15 @@ double PixelsFromPoints(double points, double dotsPerInch) { return points * dot
 
 float BaseFontSizeFor(float dotsPerInch) { return 1.4f * 1440.0f / dotsPerInch; }
 
+const char* ArabicFontWanted() { return "Noto Naskh Arabic"; }
+
+const char* ArabicFontPackage() { return "fonts-noto-core"; }
+
 std::string ArabicFontFamily() {
   static const std::string family = [] {
     std::string found;
     FcInit();
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Amiri"));
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(ArabicFontWanted()));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;

@@ -14,7 +14,14 @@ constexpr int Height = 256;
 // Font size in points that gives a 28-pixel em on a display of the given dots per inch.
 float BaseFontSizeFor(float dotsPerInch);
 
-// The font that stands in for "Traditional Arabic". Empty when no Arabic font is installed.
+// The Arabic font of every panel, named once here: Noto Naskh Arabic, whose ink fits the lines'
+// 32-pixel pitch at the 28-pixel em (Amiri's tall marks meet the next line's). ArabicFontPackage is
+// the Debian package that installs it, for the message when it is missing.
+const char* ArabicFontWanted();
+const char* ArabicFontPackage();
+
+// The family fontconfig gives for ArabicFontWanted, provided it covers the Arabic letters; empty
+// when no Arabic font is installed. Panels use this family.
 std::string ArabicFontFamily();
 
 struct Placement {

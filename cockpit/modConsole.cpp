@@ -125,9 +125,9 @@ void LoadConsole() {
   BaseFontSize = panel::BaseFontSizeFor(DotsPerInch);
   MessagePixels.assign(panel::Width * panel::Height, 0);
   if (panel::ArabicFontFamily().empty()) {
-    ShowMessageBox(ProgramTitle,
-                   "No Arabic font was found (the package fonts-hosny-amiri provides Amiri); the "
-                   "lesson texts cannot be shown properly.");
+    ShowMessageBox(ProgramTitle, std::string("No Arabic font was found (the package ") +
+                                     panel::ArabicFontPackage() + " provides " + panel::ArabicFontWanted() +
+                                     "); the lesson texts cannot be shown properly.");
   }
 
   texAp = LoadTexture(Device, ApImage);

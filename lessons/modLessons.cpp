@@ -30,7 +30,7 @@ std::vector<std::string> StartText, SuccessText;
 std::string LessonFooter, SuccessFooter;
 std::int32_t LessonIndex = 0, LessonMode = Welcome, CheckpointIndex = 0, RaiseCountdown = 0;
 
-const char* const WelcomeTitle = "اهلا وسللا بك في تعليم الطيران  ";
+const char* const WelcomeTitle = "أهلا وسهلا بك في تعليم الطيران  ";
 const char* const WelcomeFooter = "Quennar للبرمجة والتصميم";
 const char* const SuccessTitle = "تعليم الطيران  ";
 

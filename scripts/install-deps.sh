@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libepoxy-dev libopenal-dev libstb-dev libpango1.0-dev libcairo2-dev libfontconfig-dev
-  fonts-hosny-amiri libgl1-mesa-dri
+  fonts-noto-core libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick x11-xkb-utils

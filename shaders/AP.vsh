@@ -8,6 +8,7 @@ dcl_texcoord0 o1
 dcl_texcoord1 o2
 dcl_texcoord2 o3
 def c20, 0, 1, 0.0039215686, 0
+def c21, 0.5, 0.589, 0.001, 0
 mov r0.xyz, v0.xyz
 mov r0.w, c20.y
 dp4 o0.x, r0, c0
@@ -23,7 +24,12 @@ rsq r1.w, r1.w
 rcp r1.w, r1.w
 mul o2.x, r1.w, c20.z
 mov o2.y, c5.w
-mov o2.zw, c20.xy
+// the sky's elevation coordinate toward the point, for the haze colour
+max r2.x, r1.w, c21.z
+rcp r2.x, r2.x
+mul r2.x, r1.y, r2.x
+mad o2.z, r2.x, c21.y, c21.x
+mov o2.w, c20.y
 dp4 o3.x, r0, c6
 dp4 o3.y, r0, c7
 mov o3.zw, c20.xy

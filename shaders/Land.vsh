@@ -13,6 +13,7 @@ dcl_texcoord3 o4
 dcl_2d s0
 def c20, 0.00048828125, 0.000244140625, 50, 1
 def c21, 0, 1, 0.0039215686, 0
+def c22, 0.5, 0.589, 0.001, 0
 // the world grid point and the texel that holds it
 add r0.xy, v0.xy, c4.xz
 mad r1.xy, r0.xy, c20.x, c20.y
@@ -37,7 +38,12 @@ mul o1.z, r12.w, c21.z
 mov o1.w, c5.w
 // masks of the land image, and the height in alpha
 mov o2, r2
-// where the aircraft's shadow falls
+// where the aircraft's shadow falls; in z the sky's elevation coordinate toward the point
+// (0.5 + 0.589 x the sine of its elevation, as the sky program takes it), for the haze colour
 dp4 o4.x, r11, c6
 dp4 o4.y, r11, c7
-mov o4.zw, c21.xy
+max r13.x, r12.w, c22.z
+rcp r13.x, r13.x
+mul r13.x, r12.y, r13.x
+mad o4.z, r13.x, c22.y, c22.x
+mov o4.w, c21.y

@@ -363,6 +363,8 @@ HRESULT_ Device::Initialize(D3DPRESENT_PARAMETERS* pp) {
   glBufferData(GL_COPY_WRITE_BUFFER, upIndexCapacity_, nullptr, GL_STREAM_DRAW);
   glEnable(GL_PROGRAM_POINT_SIZE);
   glFrontFace(GL_CCW);  // the y flip of the vertex programs makes Direct3D's clockwise OpenGL's front
+  // Direct3D's flat shading takes a triangle's colours from its first vertex.
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glDisable(GL_DITHER);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -1134,6 +1136,7 @@ HRESULT_ Device::SetRenderState(std::int32_t state, std::uint32_t value) {
       programDirty_ = true;
       break;
     case D3DRS_ALPHATESTENABLE:
+    case D3DRS_SHADEMODE:
       programDirty_ = true;
       break;
     case D3DRS_MULTISAMPLEANTIALIAS:
@@ -1378,8 +1381,10 @@ LinkedProgram* Device::Link(Shader* vs, Shader* ps, int variant) {
   p.vs = vs;
   p.ps = ps;
   const bool clip = (variant & kVariantClip) != 0;
+  const bool flat = (variant & kVariantFlat) != 0;
   std::string vsText = shader::VertexSourceFor(vs->program(), ps->program());
   if (clip) vsText = VertexSourceWithClipPlanes(vsText);
+  if (flat) vsText = shader::WithFlatColours(vsText);
   GLuint vsObject = vs->compiled(clip);
   bool own = false;
   if (vsText != vs->source(clip)) {
@@ -1387,7 +1392,21 @@ LinkedProgram* Device::Link(Shader* vs, Shader* ps, int variant) {
     own = true;
     if (!vsObject) return &p;
   }
-  const GLuint psObject = ps->compiled(variant & kVariantAlpha);
+  const int alpha = variant & kVariantAlpha;
+  GLuint psObject = ps->compiled(alpha);
+  bool ownPs = false;
+  if (flat) {
+    // Interpolation qualifiers must agree between the stages, so the pixel side is made flat too.
+    const std::string psText = shader::WithFlatColours(ps->source(alpha));
+    if (psText != ps->source(alpha)) {
+      psObject = CompileStage(GL_FRAGMENT_SHADER, psText);
+      ownPs = true;
+      if (!psObject) {
+        if (own) glDeleteShader(vsObject);
+        return &p;
+      }
+    }
+  }
   GLuint prog = glCreateProgram();
   glAttachShader(prog, vsObject);
   glAttachShader(prog, psObject);
@@ -1395,6 +1414,7 @@ LinkedProgram* Device::Link(Shader* vs, Shader* ps, int variant) {
   glDetachShader(prog, vsObject);
   glDetachShader(prog, psObject);
   if (own) glDeleteShader(vsObject);
+  if (ownPs) glDeleteShader(psObject);
   GLint ok = 0;
   glGetProgramiv(prog, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -1471,7 +1491,8 @@ bool Device::UseProgram() {
   if (!programDirty_) return program_ && program_->name;
   if (!vs_ || !ps_) return false;
   const int variant = (rs_[D3DRS_ALPHATESTENABLE] ? kVariantAlpha : 0) |
-                      ((rs_[D3DRS_CLIPPLANEENABLE] & 0x3F) ? kVariantClip : 0);
+                      ((rs_[D3DRS_CLIPPLANEENABLE] & 0x3F) ? kVariantClip : 0) |
+                      (rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? kVariantFlat : 0);
   auto it = programs_.find({vs_, reinterpret_cast<const char*>(ps_) + variant});
   program_ = it != programs_.end() ? &it->second : Link(vs_, ps_, variant);
   programDirty_ = false;

@@ -155,8 +155,9 @@ class Device final : public Object {
   bool UseProgram();
   void UploadUniforms(LinkedProgram& p);
   HRESULT_ SetupVertexInput(bool userPointer, GLuint upBuffer, std::uint32_t upStride);
-  // Program variants: the pixel program's alpha test, the vertex program's clip planes.
-  enum : int { kVariantAlpha = 1, kVariantClip = 2 };
+  // Program variants: the pixel program's alpha test, the vertex program's clip planes, and flat
+  // colour varyings in both for the flat shade mode.
+  enum : int { kVariantAlpha = 1, kVariantClip = 2, kVariantFlat = 4 };
   LinkedProgram* Link(Shader* vs, Shader* ps, int variant);
   std::uint32_t StreamUpload(GLuint buffer, std::uint32_t* cursor, std::uint32_t capacity, const void* data,
                              std::uint32_t bytes, std::uint32_t align, GLenum target);

@@ -359,26 +359,25 @@ D3DXMATRIX* MatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scalingCent
                                  const D3DXQUATERNION* scalingRotation, const D3DXVECTOR3* scaling,
                                  const D3DXVECTOR3* rotationCenter, const D3DXQUATERNION* rotation,
                                  const D3DXVECTOR3* translation) noexcept {
-  // sc⁻¹ × sr⁻¹ × s × sr × sc × rc⁻¹ × r × rc × t; a null part is the identity.
+  // sc⁻¹ × srᵀ × s × sr × sc × rc⁻¹ × r × rc × t; a null part is the identity.
   const D3DXVECTOR3 sc = scalingCenter ? *scalingCenter : D3DXVECTOR3{0.0f, 0.0f, 0.0f};
   const D3DXVECTOR3 rc = rotationCenter ? *rotationCenter : D3DXVECTOR3{0.0f, 0.0f, 0.0f};
   D3DXMATRIX m = ops::translation(-sc.x, -sc.y, -sc.z);
+  D3DXMATRIX s = identity();
   if (scaling) {
-    D3DXMATRIX s = identity();
     s.m[0][0] = scaling->x;
     s.m[1][1] = scaling->y;
     s.m[2][2] = scaling->z;
-    if (scalingRotation) {
-      const D3DXMATRIX sr = ops::rotation(*scalingRotation);
-      D3DXMATRIX sr_inverse;
-      float det;
-      if (!invert(sr, sr_inverse, det)) {
-        MatrixTranspose(&sr_inverse, &sr);
-      }
-      s = multiply(multiply(sr_inverse, s), sr);
-    }
-    m = multiply(m, s);
   }
+  if (scalingRotation) {
+    // As D3DX: the quaternion as given, undone by the transpose of its matrix (its inverse only
+    // at unit length).
+    const D3DXMATRIX sr = ops::rotation(*scalingRotation);
+    D3DXMATRIX sr_transpose;
+    MatrixTranspose(&sr_transpose, &sr);
+    s = multiply(multiply(sr_transpose, s), sr);
+  }
+  m = multiply(m, s);
   m.m[3][0] += sc.x;
   m.m[3][1] += sc.y;
   m.m[3][2] += sc.z;

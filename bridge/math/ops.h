@@ -76,7 +76,8 @@ inline D3DXMATRIX translation(float x, float y, float z) {
   return r;
 }
 
-// The rotation matrix of a unit quaternion, for row vectors.
+// The rotation matrix of a quaternion taken as given (not normalised; a rotation at unit length), for
+// row vectors.
 inline D3DXMATRIX rotation(const D3DXQUATERNION& q) {
   const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
   const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;

@@ -24,10 +24,11 @@ D3DXQUATERNION inverse(const D3DXQUATERNION& q) {
 }
 
 D3DXQUATERNION ln(const D3DXQUATERNION& q) {
-  // A unit quaternion is (sin θ · v, cos θ) with |v| = 1; its logarithm is (θ · v, 0).
-  const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-  if (s == 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
-  const float k = std::atan2(s, q.w) / s;
+  // A unit quaternion is (sin θ · v, cos θ) with |v| = 1; its logarithm is (θ · v, 0). Like D3DX,
+  // θ and sin θ come from w alone, whatever the quaternion's length, and at |w| >= 1 the vector
+  // part is kept as it is.
+  if (std::fabs(q.w) >= 1.0f) return {q.x, q.y, q.z, 0.0f};
+  const float k = std::acos(q.w) / std::sqrt(1.0f - q.w * q.w);
   return {q.x * k, q.y * k, q.z * k, 0.0f};
 }
 
@@ -58,8 +59,7 @@ D3DXQUATERNION slerp(const D3DXQUATERNION& q1, const D3DXQUATERNION& q2, float t
 
 // The neighbour of q that lies on q's side of the sphere.
 D3DXQUATERNION near_side(const D3DXQUATERNION& q, const D3DXQUATERNION& neighbour) {
-  const D3DXQUATERNION plus = q + neighbour, minus = q - neighbour;
-  return dot(plus, plus) < dot(minus, minus) ? -neighbour : neighbour;
+  return dot(q, neighbour) < 0.0f ? -neighbour : neighbour;
 }
 
 }  // namespace

@@ -706,6 +706,9 @@ struct Reader {
         CheckRegister(at, d.type, d.index);
         if (d.mask == 0) Fail(at, "empty dcl mask");
         if (usage >= kUsageCount) Fail(at, "unknown usage in dcl");
+        // A pixel program reads its position through vPos, never through an input register.
+        if (isInput && !IsVs() && major == 3 && usage == kUsagePosition)
+          Fail(at, "a position input is not allowed in a pixel program (read vPos)");
         InputDecl decl{static_cast<int>(d.index), usage, usageIndex, d.mask};
         if (!IsVs() && major == 2) {
           // ps_2_x: t# carry texture coordinates, v# colours, whatever the usage token says.
@@ -1408,6 +1411,16 @@ bool Translate(const std::uint32_t* tokens, std::size_t maxTokens, Program* out,
   return false;
 }
 
+std::string WithFlatColours(const std::string& glsl) {
+  std::string s = glsl;
+  for (const char* decl : {"out vec4 q_COLOR", "in vec4 q_COLOR"}) {
+    const std::string from = std::string("\n") + decl, to = std::string("\nflat ") + decl;
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+      s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
 std::string VertexSourceFor(const Program& vertex, const Program& pixel) {
   std::string decl, assign;
   for (const std::string& name : pixel.varyings) {
@@ -1416,7 +1429,9 @@ std::string VertexSourceFor(const Program& vertex, const Program& pixel) {
       if (v == name) written = true;
     if (written) continue;
     decl += "out vec4 " + name + ";\n";
-    assign += "  " + name + " = vec4(0.0);\n";
+    // A colour that a vs_2_x program leaves unwritten reaches the pixel program as (1, 1, 1, 1).
+    const bool colour = name.rfind("q_COLOR", 0) == 0;
+    assign += "  " + name + (colour && vertex.major == 2 ? " = vec4(1.0);\n" : " = vec4(0.0);\n");
   }
   std::string src = vertex.glsl;
   if (decl.empty()) return src;

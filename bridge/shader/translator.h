@@ -79,8 +79,12 @@ struct Program {
 bool Translate(const std::uint32_t* tokens, std::size_t maxTokens, Program* out, std::string* error);
 
 // The vertex program's GLSL completed for linking with this pixel program: every varying that the
-// pixel program reads and the vertex program does not write is declared and set to 0 (Direct3D
-// gives such inputs 0; GLSL would refuse to link).
+// pixel program reads and the vertex program does not write is declared and set as Direct3D
+// gives it: (1, 1, 1, 1) for a colour of a vs_2_x program, 0 otherwise (GLSL would refuse to link).
 std::string VertexSourceFor(const Program& vertex, const Program& pixel);
+
+// Either stage's GLSL with every colour varying (q_COLOR<n>) declared `flat`, for the flat shade
+// mode: with the first-vertex convention each triangle takes its colours from its first vertex.
+std::string WithFlatColours(const std::string& glsl);
 
 }  // namespace quillon::shader

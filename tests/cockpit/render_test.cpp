@@ -290,6 +290,38 @@ TEST_F(CockpitRender, BarsStartAtTheConsoleAndGrowByTwiceTheGaugePlusOne) {
   EXPECT_NEAR(speed.bottom, 55, 1);
 }
 
+// The bars are added onto the scene, twice darkened to 224/255 (by the console's draw and by
+// their own): over the blue sky, the pale haze at the horizon and the ground each bar still
+// stands out from its empty track and keeps an amber hue rather than running to white.
+TEST_F(CockpitRender, BarsReadAsAmberOverSkyHazeAndGround) {
+  LessonMode = FreeFlight;
+  SetInstrumentValues(0.04f, 150.0f / 737000.0f, 0, 0);  // thrust bar to x 233, speed bar to x 133
+  struct Case {
+    const char* scene;
+    Rgb colour;
+  };
+  for (const Case& c :
+       {Case{"blue sky", {80, 130, 215}}, Case{"haze", {190, 196, 202}}, Case{"grass", {60, 90, 30}}}) {
+    const Frame f = Draw(Pack(c.colour.r, c.colour.g, c.colour.b));
+    auto mean = [&](int x0, int x1, int y) {
+      Rgb m{0, 0, 0};
+      for (int x = x0; x < x1; ++x) {
+        const Rgb p = Channels(f[y * kW + x]);
+        m.r += p.r, m.g += p.g, m.b += p.b;
+      }
+      const int n = x1 - x0;
+      return Rgb{m.r / n, m.g / n, m.b / n};
+    };
+    for (const auto& [y, end] : {std::pair{20, 233}, std::pair{48, 133}}) {
+      const Rgb bar = mean(end - 60, end - 10, y), track = mean(end + 10, end + 40, y);
+      EXPECT_GE(bar.r - bar.b, 80) << c.scene << ": the bar at row " << y << " runs to white (" << bar.r
+                                   << ", " << bar.g << ", " << bar.b << ")";
+      EXPECT_GE(std::abs(bar.r - track.r) + std::abs(bar.g - track.g) + std::abs(bar.b - track.b), 90)
+          << c.scene << ": the bar at row " << y << " does not stand out from its track";
+    }
+  }
+}
+
 TEST_F(CockpitRender, CheckpointMarkerStandsInTheWorldOnlyInFlight) {
   // A spot right of the map and below the console, 30 units ahead.
   const D3DXVECTOR3 p = PointAtPixel(290, 190, 30);

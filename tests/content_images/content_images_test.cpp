@@ -268,7 +268,7 @@ TEST_F(ContentImages, LandHasMountainsWithSnowAndWater) {
 
 // ---------------------------------------------------------------- map
 
-TEST_F(ContentImages, MapShowsTheLandNorthUpWithBothRunways) {
+TEST_F(ContentImages, MapShowsTheLandNorthUpWithTheHomeRunwayOnly) {
   const Decoded map = Decode(File("data/map.lemsa"));
   ASSERT_EQ(map.width, 512);
   // The cockpit samples the map at u = x / 2048, v = -z / 2048: world (x, z) is texel
@@ -285,9 +285,13 @@ TEST_F(ContentImages, MapShowsTheLandNorthUpWithBothRunways) {
     texel(x, 999.5f, c, r);
     EXPECT_TRUE(bright(c, r)) << "home runway at x " << x;
   }
+  // The second airfield repeats just west of home (x 127.5) without a strip, and the map repeats
+  // with it: the field is lawn on the map, green, not a bright strip.
   for (const float z : {990.0f, 1040.0f, 1090.0f}) {
     texel(-1920.5f, z, c, r);
-    EXPECT_TRUE(bright(c, r)) << "second runway at z " << z;
+    EXPECT_FALSE(bright(c, r)) << "a runway painted on the second airfield at z " << z;
+    EXPECT_GT(map.At(c, r, 1), map.At(c, r, 0)) << "the second airfield is not lawn at z " << z;
+    EXPECT_GT(map.At(c, r, 1), map.At(c, r, 2)) << "the second airfield is not lawn at z " << z;
   }
   // A row flipped the wrong way would show the home runway elsewhere.
   texel(380, 999.5f, c, r);
@@ -344,6 +348,38 @@ TEST_F(ContentImages, SunIsBlackAtItsBorder) {
       EXPECT_EQ(d.At(y, i, 0) + d.At(y, i, 1) + d.At(y, i, 2), 0) << y << ", " << i;
     }
   EXPECT_GT(d.At(d.width / 2, d.height / 2, 0), 240);
+}
+
+// The console darkens the scene under all of its 512 x 128 pixels, so none of it may be an empty
+// dimmed box: the part left of the bars holds the legend of each instrument (thrust, speed and
+// bank beside their bar or dial), and the panel is framed at the rectangle's own edges. Inside
+// the bar tracks the panel adds nothing, leaving the bars all the light the scene leaves.
+TEST_F(ContentImages, ConsoleFillsItsRectangleAndLeavesTheTracksDark) {
+  const Decoded d = Decode(File("data/console.lemsa"));
+  ASSERT_EQ(d.width, 512);
+  ASSERT_EQ(d.height, 128);
+  auto brightest = [&](int x0, int y0, int x1, int y1) {
+    int most = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        most = std::max({most, int(d.At(x, y, 0)), int(d.At(x, y, 1)), int(d.At(x, y, 2))});
+    return most;
+  };
+  struct Band {
+    const char* what;
+    int top, bottom;
+  };
+  for (const Band& b : {Band{"thrust", 6, 27}, Band{"speed", 34, 55}, Band{"bank", 64, 122}})
+    EXPECT_GT(brightest(20, b.top, 110, b.bottom), 100) << "no " << b.what << " legend left of the bars";
+  // The frame: a line along each edge of the rectangle.
+  EXPECT_GT(brightest(0, 40, 4, 90), 40) << "left edge";
+  EXPECT_GT(brightest(508, 40, 512, 90), 40) << "right edge";
+  EXPECT_GT(brightest(200, 0, 300, 4), 40) << "top edge";
+  EXPECT_GT(brightest(200, 124, 300, 128), 40) << "bottom edge";
+  // The tracks' insides, rows 16 and 44 from x 131 on, between the scale's marks.
+  for (const int y : {12, 16, 20, 40, 44, 48})
+    for (int x = 131; x < 500; ++x)
+      ASSERT_LE(std::max({d.At(x, y, 0), d.At(x, y, 1), d.At(x, y, 2)}), 2) << "track at " << x << "," << y;
 }
 
 TEST_F(ContentImages, FogTableHazeIsCompleteAtTheFarEdge) {

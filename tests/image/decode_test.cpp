@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include "image/image_loader.h"
 #include "image/image_test_support.h"
@@ -209,6 +210,68 @@ TEST(DecodesRleBmp, FourBitRunsAndLiterals) {
   }
   EXPECT_EQ(image.info.image.ImageFileFormat, D3DXIFF_BMP);
 }
+
+// Literal runs whose bytes are odd in number are padded to 16 bits in the file; the codes after
+// the pad must be read from the next even byte. Each row below has one, followed by a run.
+struct RleCase {
+  const char* name;
+  unsigned bits, width;
+  std::vector<std::uint8_t> codes;          // bottom row first
+  std::vector<std::vector<unsigned>> rows;  // expected palette indices, top row first
+};
+
+// Palette entry i: red 10 i + 5, green 200 - 10 i, blue 3 i + 1, so red and blue differ.
+imagetest::Bytes RleFile(const RleCase& c) {
+  const unsigned entries = 1u << c.bits;
+  imagetest::Bytes b;
+  b.text("BM").u32(0).u32(0).u32(14 + 40 + entries * 4);
+  b.u32(40).u32(c.width).u32(static_cast<std::uint32_t>(c.rows.size())).u16(1).u16(c.bits);
+  b.u32(c.bits == 8 ? 1 : 2).u32(static_cast<std::uint32_t>(c.codes.size())).u32(0).u32(0).u32(entries).u32(0);
+  for (unsigned i = 0; i < entries; ++i) b.u8((3 * i + 1) & 255).u8((200 - 10 * i) & 255).u8((10 * i + 5) & 255).u8(0);
+  for (std::uint8_t code : c.codes) b.u8(code);
+  return b;
+}
+
+void PrintTo(const RleCase& c, std::ostream* os) { *os << c.name; }
+
+class RleLiterals : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(RleLiterals, OddLengthLiteralsArePaddedToAWord) {
+  const RleCase& c = GetParam();
+  qi::DecodedImage image;
+  ASSERT_EQ(qi::DecodeImage(RleFile(c).data, image), D3D_OK);
+  const qi::Picture& p = image.levels[0];
+  ASSERT_EQ(p.width, c.width);
+  ASSERT_EQ(p.height, c.rows.size());
+  for (std::size_t y = 0; y < c.rows.size(); ++y)
+    for (std::size_t x = 0; x < c.width; ++x) {
+      const unsigned i = c.rows[y][x];
+      const std::uint8_t* t = p.Bytes() + (y * c.width + x) * 4;
+      EXPECT_EQ(t[0], 10 * i + 5) << "red at " << x << ", " << y;
+      EXPECT_EQ(t[1], 200 - 10 * i) << "green at " << x << ", " << y;
+      EXPECT_EQ(t[2], 3 * i + 1) << "blue at " << x << ", " << y;
+      EXPECT_EQ(t[3], 255);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RleLiterals,
+    ::testing::Values(
+        // RLE8: literals of 3 and 5 bytes, each followed by its pad byte and a run.
+        RleCase{"rle8",
+                8,
+                5,
+                {0, 3, 1, 2, 3, 0, 2, 4, 0, 0,          // 1 2 3 | pad | 4 4 | end of line
+                 0, 5, 5, 6, 7, 8, 9, 0, 0, 1},         // 5 6 7 8 9 | pad | end of bitmap
+                {{5, 6, 7, 8, 9}, {1, 2, 3, 4, 4}}},
+        // RLE4: literals of 5 and 6 texels take 3 bytes each, then a pad byte and a run.
+        RleCase{"rle4",
+                4,
+                8,
+                {0, 5, 0x12, 0x34, 0x50, 0, 3, 0x67, 0, 0,     // 1 2 3 4 5 | pad | 6 7 6 | end of line
+                 0, 6, 0x89, 0xAB, 0xCD, 0, 2, 0xEF, 0, 1},   // 8 9 10 11 12 13 | pad | 14 15 | end
+                {{8, 9, 10, 11, 12, 13, 14, 15}, {1, 2, 3, 4, 5, 6, 7, 6}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodesRleBmp, DeltasSkipTexelsThatKeepEntryZero) {
   imagetest::Bytes b;

@@ -137,6 +137,52 @@ TEST_F(ImageExports, ImageInformationFromTheHeader) {
   EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PNG);
 }
 
+// A key whose red and blue differ: only the texel of exactly that colour (and alpha) is keyed, not
+// its red/blue mirror nor its neighbours, seen in the bytes the device receives (B, G, R, A).
+TEST_F(ImageExports, ColourKeyMatchesRedGreenAndBlueEachInItsPlace) {
+  struct Texel {
+    std::uint8_t r, g, b;
+    bool keyed;
+  };
+  const Texel texels[] = {
+      {0x10, 0x20, 0x30, true},  {0x30, 0x20, 0x10, false}, {0x10, 0x21, 0x30, false},
+      {0x11, 0x20, 0x30, false}, {0x10, 0x20, 0x31, false}, {0x20, 0x10, 0x30, false},
+  };
+  constexpr std::uint32_t n = std::size(texels);
+  // A 6 x 1 BMP of 24 bits: stored B, G, R, each row padded to 4 bytes.
+  const std::uint32_t row = (n * 3 + 3) & ~3u;
+  Bytes b;
+  b.text("BM").u32(54 + row).u32(0).u32(54);
+  b.u32(40).u32(n).u32(1).u16(1).u16(24).u32(0).u32(row).u32(2835).u32(2835).u32(0).u32(0);
+  for (const Texel& t : texels) b.u8(t.b).u8(t.g).u8(t.r);
+  b.zeros(row - n * 3);
+  const auto file = dir / "keyed.lemsa";
+  WriteFile(file, b.data);
+
+  for (const std::uint32_t key : {0xFF102030u, 0x80102030u}) {
+    SCOPED_TRACE(key);
+    Fake().Reset();
+    Handle out = 0;
+    ASSERT_EQ(D3DX_CreateTextureFromFileEx(SomeDevice, Wide(file.string()).c_str(), n, 1, 1, 0, D3DFMT_A8R8G8B8,
+                                           D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, key, nullptr,
+                                           nullptr, &out),
+              D3D_OK);
+    const FakeTexture& t = Fake().texture;
+    ASSERT_EQ(t.levelBytes.size(), 1u);
+    ASSERT_EQ(t.levelBytes[0].size(), n * 4);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint8_t* got = t.levelBytes[0].data() + i * 4;
+      const std::vector<std::uint8_t> bgra(got, got + 4);
+      // The file is opaque: a key with another alpha keys nothing.
+      const bool keyed = texels[i].keyed && (key >> 24) == 0xFF;
+      const std::vector<std::uint8_t> want =
+          keyed ? std::vector<std::uint8_t>{0, 0, 0, 0}
+                : std::vector<std::uint8_t>{texels[i].b, texels[i].g, texels[i].r, 0xFF};
+      EXPECT_EQ(bgra, want) << "texel " << i;
+    }
+  }
+}
+
 TEST_F(ImageExports, NullArgumentsAreRefused) {
   const std::string png = Png("check.lemsa");
   Handle out = 0;

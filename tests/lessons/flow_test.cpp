@@ -116,7 +116,7 @@ struct FlowCase {
 };
 
 TEST_F(Flow, ModesFollowTheirKeys) {
-  const std::string welcome = "اهلا وسللا بك في تعليم الطيران  ";
+  const std::string welcome = "أهلا وسهلا بك في تعليم الطيران  ";
   const std::vector<FlowCase> cases = {
       {"welcome, no key", Welcome, {}, 0, Welcome, 0, {Cue::Mute}, {}, true},
       {"welcome, Enter", Welcome, {vk::Return}, 0, Briefing, 0, {Cue::Mute}, {"L1"}, true},
@@ -198,7 +198,7 @@ TEST_F(Flow, EnteringAFlightModeRestartsTheClockClearsTheKeysAndResetsTheAircraf
 TEST_F(Flow, PanelsCarryTheirTitlesLinesAndFooters) {
   SetLessonMode(Welcome);
   ASSERT_EQ(Panels().size(), 1u);
-  EXPECT_EQ(Panels()[0].title, "اهلا وسللا بك في تعليم الطيران  ");
+  EXPECT_EQ(Panels()[0].title, "أهلا وسهلا بك في تعليم الطيران  ");
   EXPECT_EQ(Panels()[0].lines, StartText);
   EXPECT_EQ(Panels()[0].footer, "Quennar للبرمجة والتصميم");
   LessonIndex = 1;

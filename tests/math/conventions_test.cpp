@@ -1,5 +1,7 @@
 // Cross-checks between exports that expose a wrong convention: row vectors, handedness, rotation
 // sense, depth range and the order in which composite transforms apply their parts.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -384,6 +386,91 @@ TEST(Transformation, NullPartsAreTheIdentityAndCentresStayFixed) {
   QuaternionRotationAxis(&r, &axis, 2.0f);
   MatrixTransformation(&m, nullptr, nullptr, nullptr, &rc, &r, nullptr);
   EXPECT_TRUE(VecNear(Coord(rc, m), rc, 1e-5f));
+}
+
+// A scaling rotation is taken as given, not normalised, and undone by the transpose of its matrix
+// (exact for a unit quaternion). Reference in double: row vectors, null parts the identity.
+using Mat4 = std::array<std::array<double, 4>, 4>;
+
+Mat4 RefIdentity() {
+  Mat4 m{};
+  for (int i = 0; i < 4; ++i) m[i][i] = 1;
+  return m;
+}
+Mat4 RefMul(const Mat4& a, const Mat4& b) {
+  Mat4 m{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) m[i][j] += a[i][k] * b[k][j];
+  return m;
+}
+Mat4 RefTranslation(double x, double y, double z) {
+  Mat4 m = RefIdentity();
+  m[3] = {x, y, z, 1};
+  return m;
+}
+// The published quaternion-to-matrix formula, for any length.
+Mat4 RefRotation(const D3DXQUATERNION& q) {
+  const double x = q.x, y = q.y, z = q.z, w = q.w;
+  Mat4 m = RefIdentity();
+  m[0] = {1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0};
+  m[1] = {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0};
+  m[2] = {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0};
+  return m;
+}
+Mat4 RefTranspose(const Mat4& a) {
+  Mat4 m{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) m[i][j] = a[j][i];
+  return m;
+}
+
+struct TransformationCase {
+  const char* name;
+  D3DXVECTOR3 sc;
+  D3DXQUATERNION sr;
+  bool has_scaling;
+  D3DXVECTOR3 s;
+  D3DXVECTOR3 rc;
+  D3DXQUATERNION r;
+  D3DXVECTOR3 t;
+};
+
+TEST(Transformation, ScalingRotationIsUsedAsGivenAndUndoneByItsTranspose) {
+  const TransformationCase cases[] = {
+      {"long quaternion", {1, 2, 3}, {0.3f, 0.6f, 0.1f, 1.5f}, true, {2, 3, 0.5f}, {-4, 0, 2}, {0, 0.6f, 0, 0.8f},
+       {10, 20, 30}},
+      {"short quaternion", {0, 0, 0}, {0.1f, -0.2f, 0.05f, 0.4f}, true, {4, 1, 1}, {0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0}},
+      {"pure vector", {-2, 5, 1}, {1, 1, 0, 0}, true, {0.5f, 2, 7}, {3, 3, 3}, {0.6f, 0, 0, 0.8f}, {-1, 0, 4}},
+      {"no scaling", {2, 0, 0}, {0.5f, 0.5f, 0.5f, 1.5f}, false, {}, {0, 0, 0}, {0, 0, 0, 1}, {1, 2, 3}},
+  };
+  for (const TransformationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3DXMATRIX m;
+    MatrixTransformation(&m, &c.sc, &c.sr, c.has_scaling ? &c.s : nullptr, &c.rc, &c.r, &c.t);
+
+    Mat4 ms = RefIdentity();
+    if (c.has_scaling) {
+      ms[0][0] = c.s.x;
+      ms[1][1] = c.s.y;
+      ms[2][2] = c.s.z;
+    }
+    const Mat4 msr = RefRotation(c.sr);
+    Mat4 e = RefTranslation(-c.sc.x, -c.sc.y, -c.sc.z);
+    for (const Mat4& f : {RefTranspose(msr), ms, msr, RefTranslation(c.sc.x, c.sc.y, c.sc.z),
+                          RefTranslation(-c.rc.x, -c.rc.y, -c.rc.z), RefRotation(c.r),
+                          RefTranslation(c.rc.x, c.rc.y, c.rc.z), RefTranslation(c.t.x, c.t.y, c.t.z)}) {
+      e = RefMul(e, f);
+    }
+    D3DXMATRIX expected;
+    double largest = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        expected.m[i][j] = static_cast<float>(e[i][j]);
+        largest = std::max(largest, std::fabs(e[i][j]));
+      }
+    EXPECT_TRUE(MatrixNear(m, expected, static_cast<float>(largest * 1e-5)));
+  }
 }
 
 // ------------------------------------------------------------------ screen projection

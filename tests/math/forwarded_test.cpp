@@ -243,6 +243,95 @@ TEST(Quaternions, LnAndExpAreInverse) {
   EXPECT_TRUE(QuatNear(e, identity, 0));
 }
 
+// Quaternion reference in double. QuaternionMultiply(a, b) is a then b: the Hamilton product b·a.
+struct RefQuat {
+  double x, y, z, w;
+};
+RefQuat Ref(const D3DXQUATERNION& q) { return {q.x, q.y, q.z, q.w}; }
+RefQuat RefMultiply(const RefQuat& a, const RefQuat& b) {
+  const RefQuat& p = b;
+  const RefQuat& q = a;
+  return {p.w * q.x + q.w * p.x + (p.y * q.z - p.z * q.y), p.w * q.y + q.w * p.y + (p.z * q.x - p.x * q.z),
+          p.w * q.z + q.w * p.z + (p.x * q.y - p.y * q.x), p.w * q.w - (p.x * q.x + p.y * q.y + p.z * q.z)};
+}
+RefQuat RefInverse(const RefQuat& q) {
+  const double n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
+}
+// The logarithm from w alone: at |w| >= 1 the vector part as it is, otherwise scaled by
+// acos(w) / sqrt(1 - w²), whatever the quaternion's length.
+RefQuat RefLn(const RefQuat& q) {
+  if (std::fabs(q.w) >= 1) return {q.x, q.y, q.z, 0};
+  const double t = std::acos(q.w) / std::sqrt(1 - q.w * q.w);
+  return {t * q.x, t * q.y, t * q.z, 0};
+}
+RefQuat RefExp(const RefQuat& q) {
+  const double theta = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+  const double k = theta == 0 ? 1 : std::sin(theta) / theta;
+  return {k * q.x, k * q.y, k * q.z, std::cos(theta)};
+}
+RefQuat RefScale(const RefQuat& q, double k) { return {q.x * k, q.y * k, q.z * k, q.w * k}; }
+RefQuat RefAdd(const RefQuat& a, const RefQuat& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+double RefDot(const RefQuat& a, const RefQuat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+D3DXQUATERNION ToFloat(const RefQuat& q) {
+  return {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w)};
+}
+
+TEST(Quaternions, LnIsComputedFromWAloneWhateverTheLength) {
+  const D3DXQUATERNION cases[] = {
+      {0, 0, 0, 1},          {0, 0, 0, -1},        {1, 2, 3, -1},       {0.5f, 0, 0, 2},
+      {0.2f, -0.1f, 0.3f, 1}, {2, 0, 0, 0.5f},      {0.1f, 0.1f, 0, 0.3f}, {0.6f, 0, 0, -0.8f},
+      {3, -4, 0, 0},         {0.25f, 0.5f, -1, -0.9f},
+  };
+  for (const D3DXQUATERNION& q : cases) {
+    SCOPED_TRACE(::testing::Message() << q.x << ", " << q.y << ", " << q.z << ", " << q.w);
+    D3DXQUATERNION l;
+    EXPECT_EQ(QuaternionLn(&l, &q), &l);
+    EXPECT_TRUE(QuatNear(l, ToFloat(RefLn(Ref(q))), 2e-6f));
+  }
+}
+
+TEST(Quaternions, SquadSetupFollowsItsPublishedDefinition) {
+  struct Keys {
+    const char* name;
+    D3DXQUATERNION q0, q1, q2, q3;
+  };
+  const Keys cases[] = {
+      {"unit keys", Rotation({0, 1, 0}, 0.1f), Rotation({1, 1, 0}, 0.9f), Rotation({0, 0, 1}, 1.7f),
+       Rotation({1, 0, 2}, -0.6f)},
+      {"keys of other lengths", {0.1f, 0.2f, 0.3f, 0.9f}, {0.4f, -0.1f, 0.2f, 1.3f}, {-0.3f, 0.5f, 0.1f, 0.6f},
+       {0.2f, 0.2f, -0.7f, 1.1f}},
+      {"keys on the far side", {0, 0.3f, 0, -0.95f}, {0.2f, 0.1f, 0, 0.8f}, {-0.1f, -0.4f, 0.2f, -0.7f},
+       {0.5f, 0, 0.5f, 0.9f}},
+  };
+  for (const Keys& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefQuat q0 = Ref(c.q0), q2 = Ref(c.q2), q3 = Ref(c.q3);
+    const RefQuat q1 = Ref(c.q1);
+    if (RefDot(q0, q1) < 0) q0 = RefScale(q0, -1);
+    if (RefDot(q1, q2) < 0) q2 = RefScale(q2, -1);
+    if (RefDot(q2, q3) < 0) q3 = RefScale(q3, -1);
+    const RefQuat i1 = RefInverse(q1), i2 = RefInverse(q2);
+    const RefQuat a =
+        RefMultiply(q1, RefExp(RefScale(RefAdd(RefLn(RefMultiply(i1, q2)), RefLn(RefMultiply(i1, q0))), -0.25)));
+    const RefQuat b =
+        RefMultiply(q2, RefExp(RefScale(RefAdd(RefLn(RefMultiply(i2, q3)), RefLn(RefMultiply(i2, q1))), -0.25)));
+
+    D3DXQUATERNION oa, ob, oc;
+    QuaternionSquadSetup(&oa, &ob, &oc, &c.q0, &c.q1, &c.q2, &c.q3);
+    EXPECT_TRUE(QuatNear(oa, ToFloat(a), 1e-5f));
+    EXPECT_TRUE(QuatNear(ob, ToFloat(b), 1e-5f));
+    EXPECT_TRUE(QuatNear(oc, ToFloat(q2), 0));
+
+    // Outputs that are also inputs give the same values.
+    D3DXQUATERNION k0 = c.q0, k1 = c.q1, k2 = c.q2, k3 = c.q3;
+    QuaternionSquadSetup(&k1, &k2, &k3, &k0, &k1, &k2, &k3);
+    EXPECT_TRUE(QuatNear(k1, oa, 0));
+    EXPECT_TRUE(QuatNear(k2, ob, 0));
+    EXPECT_TRUE(QuatNear(k3, oc, 0));
+  }
+}
+
 TEST(Quaternions, ToAxisAngleGivesTheVectorPartAndTheAngle) {
   const D3DXQUATERNION q = Rotation({0, 0, 2}, 1.2f);
   D3DXVECTOR3 axis;

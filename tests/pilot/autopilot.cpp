@@ -99,6 +99,14 @@ int ChooseKey(double now, double wanted) {
 
 }  // namespace
 
+bool TextTellsLevelFlight(const std::vector<std::string>& text) {
+  // "a constant altitude" and "to keep your altitude"
+  for (const std::string& line : text)
+    if (line.find("ارتفاع ثابت") != std::string::npos || line.find("على ارتفاعك") != std::string::npos)
+      return true;
+  return false;
+}
+
 Runway HomeRunway() { return {{444.0f, 2.5490196f, 999.5f}, {316.0f, 2.5490196f, 999.5f}}; }
 Runway SecondRunway() { return {{-1920.5f, 5.0980392f, 976.0f}, {-1920.5f, 5.0980392f, 1104.0f}}; }
 
@@ -158,6 +166,10 @@ void Autopilot::Control() {
     // A panel: read it, press Enter (or F1 on the welcome panel for a free flight).
     ResetFlight();
     phase_ = Phase::Menu;
+    // The briefing is read before the flight: it may ask for one altitude throughout.
+    holdLevel_ = asTold_ && LessonMode == Briefing && LessonIndex >= 0 && LessonIndex < LessonCount &&
+                 TextTellsLevelFlight(Lessons[static_cast<std::size_t>(LessonIndex)].text);
+    levelSet_ = false;
     const bool free = haveDestination_ && LessonMode == Welcome;
     Press(free ? vk::F1 : vk::Return, true);
     return;
@@ -219,6 +231,10 @@ void Autopilot::Fly(const Target& target) {
       break;
     }
     case Waypoint:
+      if (holdLevel_ && !levelSet_) {
+        levelSet_ = true;
+        levelAltitude_ = target.position.y;
+      }
       FlyToPoint(target.position, true);
       break;
     case Stop:
@@ -317,6 +333,12 @@ void Autopilot::FlyToPoint(const D3DXVECTOR3& point, bool exactHeight) {
     HoldTrack(bearing, MaxBank);
   }
   double wanted = point.y;
+  if (holdLevel_ && levelSet_) {
+    // As told: one altitude for every marker, whatever their heights and the ground below.
+    note_ += ", holding the altitude";
+    HoldVerticalSpeed(Clamp(0.003 * (levelAltitude_ - ap.position.y), -0.005, 0.004));
+    return;
+  }
   const double lookAhead = std::min(distance, 80.0);
   if (!exactHeight || distance > 60) wanted = std::max(wanted, SafeHeight(std::max(lookAhead, 20.0), 6));
   wanted = std::max(wanted, SafeHeight(std::max(lookAhead, 10.0), 2.5));

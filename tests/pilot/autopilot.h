@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "quillon_types.h"
 
@@ -21,6 +22,9 @@ struct Runway {
 Runway HomeRunway();
 Runway SecondRunway();
 
+// Whether a briefing tells the pilot to hold one altitude ("... ارتفاع ثابت", "لتحافظ على ارتفاعك").
+bool TextTellsLevelFlight(const std::vector<std::string>& text);
+
 class Autopilot {
  public:
   Autopilot();
@@ -30,6 +34,11 @@ class Autopilot {
 
   // Free flight: land on this runway and stop, instead of following checkpoints.
   void SetDestination(const Runway& runway);
+
+  // Fly as the briefing says, as a player would: where it tells the pilot to hold the altitude, the
+  // pilot flies every waypoint of the lesson at the altitude of the first one it meets, without
+  // climbing or sinking toward each marker.
+  void FlyAsTold(bool asTold) { asTold_ = asTold; }
 
   // What the pilot is doing now, for failure messages.
   std::string Describe() const;
@@ -92,6 +101,10 @@ class Autopilot {
   double turnRateWanted_ = 0.0;  // set by HoldTrack for HoldPitch, radians per step
   bool onGround_ = true;
   bool haveDestination_ = false;
+  bool asTold_ = false;
+  bool holdLevel_ = false;  // the current lesson's briefing says to hold the altitude
+  bool levelSet_ = false;   // the altitude to hold has been taken from the first waypoint
+  double levelAltitude_ = 0.0;
   Runway destination_{};
   // Approach state: which way along the runway, joining the centre line, the touchdown point.
   bool approachSet_ = false;

@@ -154,9 +154,12 @@ class ScriptedPilot : public ::testing::Test {
   // success panel is shown. Each lesson may take at most maxSteps steps of flight.
   // With `only` set, flies just the lesson `first` (as a player resuming there from the progress
   // file would) and stops at the next panel.
-  std::vector<LessonTime> FlyAllLessons(std::int64_t maxSteps, std::int32_t first = 0, bool only = false) {
+  // With `asTold`, the pilot flies as each briefing says (one altitude where it says so).
+  std::vector<LessonTime> FlyAllLessons(std::int64_t maxSteps, std::int32_t first = 0, bool only = false,
+                                        bool asTold = false) {
     std::vector<LessonTime> times;
     pilot::Autopilot pilot;
+    pilot.FlyAsTold(asTold);
     ClearKeys();
     LessonIndex = first;
     SetLessonMode(Flight);
@@ -288,6 +291,53 @@ TEST_F(ScriptedPilot, FliesEachShippedLessonOnItsOwn) {
     EXPECT_EQ(times.size(), 1u) << "lesson " << i << " \"" << Lessons[static_cast<std::size_t>(i)].title
                                 << "\"";
     EXPECT_EQ(LessonIndex, i + 1);
+  }
+}
+
+// Each lesson flown as its briefing says: where it asks for one altitude, the pilot holds the
+// altitude of the first marker it meets and only steers toward the others.
+TEST_F(ScriptedPilot, FliesEachShippedLessonAsItsBriefingSays) {
+  ASSERT_TRUE(UseShippedLand()) << "the shipped land " KORVEL_PROGRAM_DIR "/data/land.lemsa cannot be read";
+  const fs::path pack = fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls";
+  ASSERT_TRUE(LoadPack(pack));
+  const std::int32_t count = LessonCount;
+  int level = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(LoadPack(pack));
+    if (pilot::TextTellsLevelFlight(Lessons[static_cast<std::size_t>(i)].text)) ++level;
+    crush_cues = 0;
+    SeedRandom(1234.0f + static_cast<float>(i));
+    AP().Reset();
+    const auto times = FlyAllLessons(900 * StepsPerSecond, i, true, true);
+    EXPECT_EQ(times.size(), 1u) << "lesson " << i << " \"" << Lessons[static_cast<std::size_t>(i)].title
+                                << "\" flown as told";
+    EXPECT_EQ(LessonIndex, i + 1);
+  }
+  // Straight and level flight, and the turn that keeps its altitude.
+  EXPECT_GE(level, 2);
+}
+
+// Where a briefing asks for one altitude, its markers stand at one altitude over the changing
+// ground, so that holding it meets them all (the capture radius is 2 units).
+TEST_F(ScriptedPilot, MarkersOfALevelLessonStandAtOneAltitude) {
+  ASSERT_TRUE(UseShippedLand()) << "the shipped land " KORVEL_PROGRAM_DIR "/data/land.lemsa cannot be read";
+  ASSERT_TRUE(LoadPack(fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls"));
+  for (const Lesson& lesson : Lessons) {
+    if (!pilot::TextTellsLevelFlight(lesson.text)) continue;
+    double low = 1e9, high = -1e9;
+    std::string markers;
+    for (std::size_t k = 0; k < lesson.positions.size(); ++k) {
+      if (lesson.kinds[k] != Waypoint) continue;
+      const D3DXVECTOR3& p = lesson.positions[k];
+      low = std::min<double>(low, p.y);
+      high = std::max<double>(high, p.y);
+      char text[96];
+      std::snprintf(text, sizeof text, " (%.1f, %.1f): %.3f over ground %.3f;", p.x, p.z, p.y,
+                    Land().GetHeight(p.x, p.z));
+      markers += text;
+    }
+    ASSERT_LT(low, 1e9) << lesson.title;
+    EXPECT_LT(high - low, 0.05) << lesson.title << ": markers at" << markers;
   }
 }
 

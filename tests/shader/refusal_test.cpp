@@ -116,6 +116,7 @@ const AsmRefusal kProgramRefusals[] = {
     {"semantic_declared_twice", "ps_3_0\ndcl_texcoord0 v0\ndcl_texcoord0 v1\n", "declared twice"},
     {"vpos_without_dcl", "ps_3_0\nmov oC0, vPos\n", "vPos is read but not declared"},
     {"vpos_in_ps_2_0", "ps_2_0\ndcl vPos\n", "does not exist"},
+    {"position_input_in_ps_3_0", "ps_3_0\ndcl_position v0\nmov oC0, v0\n", "position input"},
     {"vertex_samplers_past_three", "vs_3_0\ndcl_2d s4\n", "s4 is out of range"},
     {"texkill_in_vertex_program", "vs_3_0\ndcl_position o0\ntexkill r0\n", "not available"},
     {"a0_read_directly", "vs_3_0\ndcl_position o0\nmov o0, a0\n", "a0 cannot be read directly"},

@@ -50,6 +50,13 @@ class LoopbackTest : public ::testing::Test {
     return b;
   }
 
+  // The next frames the device mixes, both channels interleaved (left first).
+  std::vector<float> RenderStereo(int frames) {
+    std::vector<float> stereo(static_cast<std::size_t>(frames) * 2);
+    EXPECT_TRUE(quillon::sound::RenderDevice(ds_, stereo.data(), frames));
+    return stereo;
+  }
+
   // The left channel of the next frames the device mixes.
   std::vector<float> Render(int frames) {
     std::vector<float> stereo(static_cast<std::size_t>(frames) * 2);

@@ -143,6 +143,70 @@ TEST_F(Duplicates, StartWithTheSourcesSettingsAndChangeThemAlone) {
   EXPECT_LT(Rms(Render(2048)), 1e-4);
 }
 
+// ---------------------------------------------------------------- pan
+
+// Pan is heard: negative values on the left, positive on the right, the far side silent at the
+// ends, both sides alike in the middle, and the balance moving one way as the pan goes up.
+class Pan : public LoopbackTest {
+ protected:
+  struct Energy {
+    double left = 0, right = 0;
+  };
+  // Left and right energy of a buffer at the given pan, after the fade of the change.
+  Energy Heard(Handle b, std::int32_t pan) {
+    EXPECT_EQ(dsb_SetPan(b, pan), 0);
+    RenderStereo(static_cast<int>(kSettle));
+    const std::vector<float> x = RenderStereo(4096);
+    Energy e;
+    for (std::size_t i = 0; i + 1 < x.size(); i += 2) {
+      e.left += double(x[i]) * x[i];
+      e.right += double(x[i + 1]) * x[i + 1];
+    }
+    return e;
+  }
+  Handle MonoBuffer(const std::vector<std::int16_t>& frames) {
+    Handle b = 0;
+    const auto bytes = static_cast<std::int32_t>(frames.size() * 2);
+    EXPECT_GE(ds_CreateSoundBuffer(ds_, 1, 16, kRate, bytes, kPanFlags, &b), 0);
+    EXPECT_EQ(dsb_SetData(b, 0, static_cast<std::uint32_t>(bytes), frames.data()), 1);
+    buffers_.push_back(b);
+    return b;
+  }
+  static constexpr std::uint32_t kPanFlags = DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY;
+};
+
+TEST_F(Pan, IsHeardOnItsSideAndMovesTheBalanceInOrder) {
+  struct Kind {
+    const char* name;
+    bool stereo;
+  };
+  for (const Kind kind : {Kind{"mono", false}, Kind{"stereo", true}}) {
+    SCOPED_TRACE(kind.name);
+    const Handle b = kind.stereo ? MakeBuffer(Tone(441, 2250), kPanFlags) : MonoBuffer(Tone(441, 2250));
+    ASSERT_EQ(dsb_Play(b, DSBPLAY_LOOPING), 0);
+    const std::int32_t pans[] = {-10000, -600, 0, 600, 10000};
+    double balance[5];  // share of the energy on the right
+    for (int i = 0; i < 5; ++i) {
+      const Energy e = Heard(b, pans[i]);
+      ASSERT_GT(e.left + e.right, 1.0) << pans[i];
+      balance[i] = e.right / (e.left + e.right);
+      if (pans[i] < 0) {
+        EXPECT_GT(e.left, e.right) << pans[i];
+      } else if (pans[i] > 0) {
+        EXPECT_GT(e.right, e.left) << pans[i];
+      }
+    }
+    EXPECT_LT(balance[0], 0.001);  // -10000: right silent
+    EXPECT_NEAR(balance[2], 0.5, 0.01);
+    EXPECT_GT(balance[4], 0.999);  // +10000: left silent
+    for (int i = 0; i + 1 < 5; ++i) EXPECT_LT(balance[i], balance[i + 1]) << pans[i] << " then " << pans[i + 1];
+    // Mirrored pans give mirrored balances.
+    EXPECT_NEAR(balance[1], 1.0 - balance[3], 0.01);
+    ASSERT_EQ(dsb_Stop(b), 0);
+    Render(static_cast<int>(kSettle));
+  }
+}
+
 // ---------------------------------------------------------------- the play position
 
 // A buffer whose sample value tells the frame it came from: frame k holds 8 k.

@@ -3,6 +3,7 @@
 // the sun direction points, and the culling of the terrain's back faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -305,6 +306,70 @@ TEST_F(World, AircraftShadowDarkensTheRunwayUnderIt) {
       }
     }
   EXPECT_GT(darker, 200);
+}
+
+// ---------------------------------------------------------------- the rim of the world
+
+// The terrain disc ends 255 units from the eye. From every height the aircraft reaches, the ground
+// at its rim has the colour of the sky behind it, so no edge shows: over the home plains, the
+// ground 240 to 254 units away (where no nearer ground hides it) looks as the sky drawn alone
+// looks there, while ground 190 away still shows. A narrow view toward the rim gives each distance
+// rows of its own even from low down, where the rim lies just under the horizon.
+TEST_F(World, RimOfTheTerrainMeetsTheSkyAtEveryHeight) {
+  const D3DXMATRIX projection = ProjectionMatrix;
+  ql::MatrixPerspectiveFovLH(&ProjectionMatrix, 0.25f, static_cast<float>(W) / H, 0.01f, 255.0f);
+  const D3DXVECTOR3 from = MakeVec3(440, 0, 1000);
+  auto visible = [](const D3DXVECTOR3& eye, const D3DXVECTOR3& p) {
+    for (int k = 1; k < 200; ++k) {
+      const float f = static_cast<float>(k) / 200;
+      const float x = eye.x + (p.x - eye.x) * f, y = eye.y + (p.y - eye.y) * f, z = eye.z + (p.z - eye.z) * f;
+      if (Land().GetHeight(x, z) > y + 0.02f) return false;
+    }
+    return true;
+  };
+  for (const float above : {5.0f, 20.0f, 50.0f, 100.0f}) {
+    int seen = 0;
+    for (const float heading : {-0.5f, 0.0f, 0.5f}) {  // west, and turned 0.5 rad to each side
+      const float dx = -std::cos(heading), dz = std::sin(heading);
+      const D3DXVECTOR3 eye = MakeVec3(from.x, Land().GetHeight(from.x, from.z) + above, from.z);
+      auto groundAt = [&](float distance) {
+        const float x = eye.x + distance * dx, z = eye.z + distance * dz;
+        return MakeVec3(x, Land().GetHeight(x, z), z);
+      };
+      scene->LookFrom(eye, groundAt(247));
+      scene->DrawWorld(false);
+      const std::vector<std::uint32_t> frame = scene->ReadBack();
+      Device.SetRenderTarget(0, BackBufferSurface);
+      Device.BeginScene();
+      RenderSky(CameraPosition);
+      Device.EndScene();
+      const std::vector<std::uint32_t> sky = scene->ReadBack();
+      auto gapAt = [&](const D3DXVECTOR3& p, int* row) {
+        int px = 0, py = 0;
+        if (!Project(p, &px, &py)) return -1;
+        *row = py;
+        const Rgb a = At(frame, px, py), b = At(sky, px, py);
+        return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      };
+      int row = 0;
+      for (float distance = 240; distance < 255; distance += 1) {
+        const D3DXVECTOR3 p = groundAt(distance);
+        const int gap = gapAt(p, &row);
+        ASSERT_GE(gap, 0) << "the ground " << distance << " away is out of view";
+        if (!visible(eye, p)) continue;
+        ++seen;
+        EXPECT_LE(gap, 5) << "the rim shows " << distance << " units away (row " << row << ") from " << above
+                          << " above the ground, heading " << heading;
+      }
+      const D3DXVECTOR3 nearer = groundAt(190);
+      if (visible(eye, nearer)) {
+        EXPECT_GT(gapAt(nearer, &row), 6)
+            << "no ground 190 units away from " << above << ", heading " << heading;
+      }
+    }
+    EXPECT_GE(seen, 10) << "the rim is hidden in every direction from " << above << " above the ground";
+  }
+  ProjectionMatrix = projection;
 }
 
 // ---------------------------------------------------------------- sun and culling

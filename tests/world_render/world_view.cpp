@@ -2,12 +2,16 @@
 //   world_view out.png W H start
 //   world_view out.png W H fly  x y z  dx dz  [pitch]   (aircraft there, the chase camera behind)
 //   world_view out.png W H look ex ey ez  ax ay az      (camera only; the aircraft at its start)
-// Add "frame" as the last argument to draw the program's full frame, the cockpit included.
+// Add "frame" as the last argument to draw the program's full frame in free flight, the cockpit
+// included, its bars at cruise (speed 0.05, thrust 0.0002) and its dials at the pose given.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "aircraft/cAP.h"
+#include "cockpit/modConsole.h"
+#include "lessons/modLessons.h"
 #include "world_render/scene_harness.h"
 
 int main(int argc, char** argv) {
@@ -32,12 +36,16 @@ int main(int argc, char** argv) {
     scene.LookFrom(MakeVec3(f(5), f(6), f(7)), MakeVec3(f(8), f(9), f(10)));
   }
   if (frame) {
+    LoadConsole();
+    LessonMode = FreeFlight;
+    SetInstrumentValues(0.05f, 0.0002f, AP().forward.y, AP().right.y);
     scene.DrawFrame();
     scene.DrawFrame();
   } else {
     scene.DrawWorld();
   }
   const bool ok = worldview::SavePng(argv[1], scene.ReadBack(), w, h);
+  if (frame) ReleaseConsole();
   scene.Close();
   return ok ? 0 : 1;
 }

@@ -24,23 +24,32 @@ constexpr float kDialRadius = 32;
 
 Canvas DrawBarSprite() {
   Canvas c(16, 16);
-  c.Fill([](float x, float y) {
-    // Brightest along the middle, softer toward the top and bottom edges.
+  c.Fill([](float /*x*/, float y) {
+    // Brightest along the middle, softer toward the top and bottom edges. The bars are added onto
+    // the scene: a deep amber, strong in red, weaker in green and without blue, keeps its hue over
+    // the sky (whose red leaves the most room) instead of running to white.
     const float t = std::fabs(y - 8) / 8;
     const float k = 1 - 0.45f * t * t;
     const float edge = Smoothstep(1.0f, 0.85f, t);
-    return Rgb(1.0f * k, 0.72f * k, 0.2f * k, edge);
+    return Rgb(1.0f * k, 0.46f * k, 0.0f, edge);
   });
   return c;
 }
 
 Canvas DrawConsolePanel() {
+  // The console is added onto the scene after the scene under the whole 512 x 128 sprite has been
+  // darkened to 224/255: whatever the image holds, that rectangle shows as a dimmed box. So the
+  // panel is the whole rectangle, framed at its edges, with the instruments' icons in its left
+  // part; and the bars, added over the tracks, need all the light the scene leaves them, so the
+  // tracks' insides add nothing and only their outlines and the scale are drawn.
   Canvas c(512, 128, Rgb(0, 0, 0, 1));
-  const Color frame = Rgb(0.26f, 0.33f, 0.40f), tick = Rgb(0.45f, 0.52f, 0.58f),
-              index = Rgb(1.0f, 0.75f, 0.2f), trackFill = Rgb(0.035f, 0.045f, 0.06f);
-  // A faint glass panel behind the bars and dials.
-  c.FillShape([](float x, float y) { return SdRoundBox(x, y, 302, 64, 208, 62, 12); },
-              Rgb(0.04f, 0.05f, 0.065f));
+  const Color frame = Rgb(0.30f, 0.38f, 0.46f), tick = Rgb(0.50f, 0.57f, 0.64f),
+              icon = Rgb(0.58f, 0.66f, 0.74f), index = Rgb(1.0f, 0.75f, 0.2f);
+  c.FillShape([](float x, float y) { return SdBox(x, y, 256, 64, 256, 64); }, Rgb(0.03f, 0.04f, 0.055f));
+  c.FillShape([](float x, float y) { return std::fabs(SdBox(x, y, 256, 64, 254.5f, 62.5f)) - 0.6f; },
+              Rgb(0.20f, 0.26f, 0.32f));
+  // The legend column left of the bars, set off by a fine rule.
+  c.FillShape([](float x, float y) { return SdBox(x, y, 118, 64, 0.5f, 56); }, Rgb(0.14f, 0.18f, 0.22f));
 
   // Bar tracks: the bars grow from their left end, so the tracks start exactly there.
   const float trackCentre = (kBarLeft + kBarMaxRight) / 2 + 1,
@@ -49,7 +58,7 @@ Canvas DrawConsolePanel() {
     auto box = [=](float x, float y) {
       return SdBox(x, y, trackCentre, cy, trackHalf, kBarHalfHeight + 1.5f);
     };
-    c.FillShape(box, trackFill);
+    c.FillShape([&](float x, float y) { return box(x, y) + 0.5f; }, Rgb(0, 0, 0));
     c.FillShape([&](float x, float y) { return std::fabs(box(x, y)) - 0.5f; }, frame);
   }
   // One scale between the two tracks, shared by both bars: a mark every 25 pixels, longer every 100.
@@ -59,29 +68,66 @@ Canvas DrawConsolePanel() {
     c.FillShape([&](float x, float y) { return SdBox(x, y, tx, (kThrustY + kSpeedY) / 2, 0.5f, half); },
                 tick);
   }
-  // Thrust icon: a small fan of blades in a ring.
+  // Thrust: a fan of blades in a ring, in the legend column beside its bar.
   {
-    const float cx = 112, cy = kThrustY;
-    c.FillShape([&](float x, float y) { return SdRing(x, y, cx, cy, 6.5f, 0.8f); }, tick);
+    const float cx = 60, cy = kThrustY;
+    c.FillShape([&](float x, float y) { return SdRing(x, y, cx, cy, 9.5f, 1.0f); }, icon);
     for (int k = 0; k < 5; ++k) {
       const float a = 2 * kPi * k / 5;
       c.FillShape(
           [&](float x, float y) {
-            return SdSegment(x, y, cx, cy, cx + 5 * std::cos(a), cy + 5 * std::sin(a)) - 0.9f;
+            return SdSegment(x, y, cx, cy, cx + 7.5f * std::cos(a), cy + 7.5f * std::sin(a)) - 1.2f;
           },
-          tick);
+          icon);
     }
   }
-  // Speed icon: two chevrons pointing the way the bar grows.
-  for (const float ox : {106.0f, 113.0f}) {
+  // Speed: two chevrons pointing the way the bar grows.
+  for (const float ox : {54.0f, 64.0f}) {
     const float cy = kSpeedY;
     c.FillShape(
         [&](float x, float y) {
-          return std::min(SdSegment(x, y, ox - 3, cy - 5, ox + 3, cy),
-                          SdSegment(x, y, ox + 3, cy, ox - 3, cy + 5)) -
-                 1.0f;
+          return std::min(SdSegment(x, y, ox - 4, cy - 7, ox + 4, cy),
+                          SdSegment(x, y, ox + 4, cy, ox - 4, cy + 7)) -
+                 1.3f;
         },
-        tick);
+        icon);
+  }
+  // Leader lines from the icons to the tracks.
+  for (const float cy : {kThrustY, kSpeedY})
+    c.FillShape([&](float x, float y) { return SdBox(x, y, 96, cy, 14, 0.5f); }, Rgb(0.16f, 0.20f, 0.25f));
+  // Bank, beside its dial: the aircraft seen from behind, wings tilted against a level line.
+  {
+    const float cx = 60, cy = kDialY;
+    const float ca = std::cos(0.35f), sa = std::sin(0.35f);
+    c.FillShape([&](float x, float y) { return SdBox(x, y, cx, cy, 24, 0.5f); }, frame);
+    c.FillShape(
+        [&](float x, float y) {
+          return std::min(
+              SdSegment(x, y, cx - 18 * ca, cy - 18 * sa, cx + 18 * ca, cy + 18 * sa) - 1.4f,
+              std::min(SdCircle(x, y, cx, cy, 4.0f),
+                       SdSegment(x, y, cx + 5 * sa, cy - 5 * ca, cx + 10 * sa, cy - 10 * ca) - 1.2f));
+        },
+        icon);
+  }
+  // Pitch, beside its dial: the aircraft seen from the side, nose raised.
+  {
+    const float cx = 352, cy = kDialY;
+    const float ca = std::cos(-0.3f), sa = std::sin(-0.3f);
+    auto along = [&](float t, float n, float* x, float* y) {
+      *x = cx + t * ca - n * sa;
+      *y = cy + t * sa + n * ca;
+    };
+    float ax, ay, bx, by, fx, fy, gx, gy;
+    along(-16, 0, &ax, &ay);
+    along(16, 0, &bx, &by);
+    along(-14, 0, &fx, &fy);
+    along(-12, -8, &gx, &gy);
+    c.FillShape(
+        [&](float x, float y) {
+          return std::min(SdSegment(x, y, ax, ay, bx, by) - 2.0f, SdSegment(x, y, fx, fy, gx, gy) - 1.3f);
+        },
+        icon);
+    c.FillShape([&](float x, float y) { return SdBox(x, y, cx, cy + 14, 20, 0.5f); }, tick);
   }
 
   // Dial bezels round the two cards, with fixed index marks the cards turn against.

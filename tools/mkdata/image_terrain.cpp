@@ -103,14 +103,16 @@ Color SkyColour(float t, float h) {
   const Color zenith = Mix(Rgb(0.19f, 0.40f, 0.76f), Rgb(0.13f, 0.31f, 0.68f), Clamp01(h));
   const Color high = Mix(Rgb(0.33f, 0.56f, 0.86f), Rgb(0.27f, 0.50f, 0.84f), Clamp01(h));
   const Color horizon = Rgb(0.83f, 0.86f, 0.88f);
-  const Color haze = Rgb(0.73f, 0.76f, 0.77f);
+  // Below the horizon the distant ground shows through the haze: a muted blue-grey, not a white
+  // wall, into which the terrain fades at its rim (its haze takes this colour in each direction).
+  const Color haze = Rgb(0.58f, 0.64f, 0.68f);
   if (s >= 0) {
     // The pale band at the horizon thins as the camera climbs.
     const float k = std::pow(Clamp01(s), 0.55f - 0.12f * Clamp01(h));
     const Color lower = Mix(horizon, high, Smoothstep(0.0f, 0.55f, k));
     return Mix(lower, zenith, Smoothstep(0.45f, 1.0f, k));
   }
-  return Mix(horizon, haze, Smoothstep(0.0f, 0.18f, -s));
+  return Mix(horizon, haze, Smoothstep(0.0f, 0.12f, -s));
 }
 }  // namespace
 
@@ -123,8 +125,10 @@ Canvas DrawFogTable() {
     Color col = SkyColour(t, h);
     // Alpha: the haze over a distance of u x 255 units, complete at the far edge of the terrain.
     const float d = (x - 0.5f) / 255.0f;
-    float a = std::pow(Clamp01(d), 1.7f + 0.8f * Clamp01(h));
-    a = Mix(a, 1.0f, Smoothstep(0.82f, 1.0f, d));
+    // The last half of the way eases into full haze, so that from any height the disc's rim,
+    // which lies ever nearer below the horizon as the camera climbs, fades out without an edge.
+    float a = std::pow(Clamp01(d), 1.4f + 0.6f * Clamp01(h));
+    a = Mix(a, 1.0f, Smoothstep(0.5f, 1.0f, d));
     col.a = a;
     return col;
   });

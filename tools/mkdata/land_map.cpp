@@ -38,7 +38,11 @@ Color TexelColour(const Land& land, int x, int z) {
 
 std::vector<uint8_t> DrawMap(const Land& land) {
   Canvas map(kMapSize, kMapSize);
-  const Airfield fields[2] = {kHomeAirfield, kSecondAirfield};
+  // Only the home runway is painted. The map repeats with the world, and of the second airfield's
+  // copies only the one at x -1920.5 has a strip; the copy just west of home is bare lawn. One
+  // image cannot tell the copies apart, so the field shows as lawn and the cockpit's airport
+  // marker points out the second airport when the aircraft is on its side of the world.
+  const Airfield fields[1] = {kHomeAirfield};
   for (int r = 0; r < kMapSize; ++r)
     for (int c = 0; c < kMapSize; ++c) {
       // Row r shows world z in (-4r - 4, -4r]: north (+z) is up, and the image repeats.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,13 @@ extern std::int32_t RaiseCountdown;
 bool LoadMissionPack();
 // True when the last LoadMissionPack succeeded (the progress file is then written at shutdown).
 bool MissionPackLoaded();
+// Writes the lesson reached into the first four bytes of the progress file, keeping any bytes
+// after them, atomically (a failed write leaves the old file whole). A failure is reported once
+// on standard error until a write succeeds again.
 void SaveProgress();
+// Writes the progress file when the lesson reached differs from what was last written; the lesson
+// step calls it, so a lesson passed is kept even if the program is killed right after.
+void SaveProgressIfChanged();
 D3DXVECTOR3 CheckpointPosition(float x, float heightAboveGround, float z);
 
 // The leading number of a text: blanks skipped anywhere, optional sign, digits with an optional

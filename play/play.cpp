@@ -311,7 +311,7 @@ bool PlayHandleEvent(const SDL_Event& e) {
       SetPaused(false);
       return false;
     }
-    const int key = VirtualKeyFromSdl(e.key.keysym.sym);
+    const int key = VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym);
     for (int recorded : RecordedKeys)
       if (key == recorded) return true;
   }

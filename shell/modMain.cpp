@@ -23,6 +23,7 @@
 #include "shell/command_line.h"
 #include "shell/display_mode.h"
 #include "shell/instance_lock.h"
+#include "shell/test_probe.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 #include "world/cSky.h"
@@ -237,6 +238,7 @@ void RunSimulation() {
     if (!ApplyDisplayRequest()) break;
     RenderShadowPass();
     RenderScenePass();
+    TestProbeTurn();
     if (const double now = GetTime(); now >= nextTrim) {
       ReturnFreeMemory();
       nextTrim = now + TrimSeconds;
@@ -274,6 +276,7 @@ int Main(int argc, char** argv) {
     return 1;
   }
   ApplyStartSettings(options);
+  CatchEndSignals();
   RunSimulation();
   SDL_Quit();
   return 0;

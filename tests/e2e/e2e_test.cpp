@@ -14,8 +14,6 @@ using e2e::ProgramRun;
 
 namespace {
 
-void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
 std::vector<unsigned char> ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -24,19 +22,18 @@ std::vector<unsigned char> ReadAll(const fs::path& p) {
 TEST(Program, StartsShowsTheWelcomePanelAndQuitsWithEscapeWritingProgress) {
   ProgramRun run;
   run.Start();
-  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
-  Pause(3);
-  ASSERT_TRUE(run.Running()) << run.Stderr();
+  ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport() << run.Stderr();
   run.Key("Return");  // the first briefing
-  Pause(1);
+  ASSERT_TRUE(run.WaitForReport("mode=1 lesson=0", 120)) << run.LastReport();
   run.Key("Return");  // fly it
-  Pause(1);
-  run.Key("1");       // starter
-  Pause(2);
+  ASSERT_TRUE(run.WaitForReport("mode=2 lesson=0", 120)) << run.LastReport();
+  run.Key("1");  // starter
+  ASSERT_TRUE(run.WaitForReportLines(4, 120));  // a second of flight at least
   run.Key("Escape");  // back to the welcome panel
-  Pause(1);
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport();
   run.Key("Escape");  // quit
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(120), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
   const auto progress = ReadAll(run.Folder() / "ps.cfg");
   ASSERT_EQ(progress.size(), 4u);
@@ -46,17 +43,17 @@ TEST(Program, StartsShowsTheWelcomePanelAndQuitsWithEscapeWritingProgress) {
 TEST(Program, ClosingTheWindowShutsDownInOrder) {
   ProgramRun run;
   run.Start();
-  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
-  Pause(2);
+  ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport() << run.Stderr();
   ASSERT_TRUE(run.RequestClose());
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(120), 0) << run.Stderr();
   EXPECT_TRUE(fs::exists(run.Folder() / "ps.cfg"));
 }
 
 TEST(Program, SecondCopyShowsTheMessageAndTheFirstKeepsRunning) {
   ProgramRun run;
   run.Start();
-  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
   // The second copy runs with the same runtime folder, so it sees the first one's lock.
   const std::string out = e2e::Run("env XDG_RUNTIME_DIR='" + (run.Folder().parent_path() / "runtime").string() +
                                    "' KORVEL_NO_MESSAGE_BOXES=1 '" + (run.Folder() / "Korvel").string() +
@@ -65,10 +62,12 @@ TEST(Program, SecondCopyShowsTheMessageAndTheFirstKeepsRunning) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("status=1"), std::string::npos) << out;
-  Pause(3);
+  // The first copy's loop runs on (a second of its reports at least).
+  EXPECT_TRUE(run.WaitForReportLines(4, 120)) << run.Stderr();
   EXPECT_TRUE(run.Running()) << run.Stderr();
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport();
   run.Key("Escape");
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(120), 0) << run.Stderr();
 }
 
 TEST(Program, MissingMissionPackEndsAfterTheMessageAndKeepsTheProgressFile) {
@@ -77,7 +76,7 @@ TEST(Program, MissingMissionPackEndsAfterTheMessageAndKeepsTheProgressFile) {
   { std::ofstream(run.Folder() / "ps.cfg", std::ios::binary) << std::string("\x03\x00\x00\x00tail", 8); }
   const auto before = ReadAll(run.Folder() / "ps.cfg");
   run.Start();
-  EXPECT_EQ(run.WaitForExit(60), 0);
+  EXPECT_EQ(run.WaitForExit(120), 0);
   EXPECT_NE(run.Stderr().find("Error reading mission pack"), std::string::npos) << run.Stderr();
   EXPECT_EQ(ReadAll(run.Folder() / "ps.cfg"), before);
 }

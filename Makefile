@@ -4,6 +4,8 @@
 # make bench  builds and runs the benchmarks
 # make asan   builds the tests and fuzz targets with the sanitizers (clang) and runs the tests
 # make fuzz   builds the same tree and runs every fuzz target for FUZZ_SECONDS
+# make format rewrites the project's sources in the style of .clang-format
+# make lint   checks the style (.clang-format), the include arrows between folders and clang-tidy
 # make ci     all of it, as CI runs it
 # make install    installs under PREFIX (/usr/local), below DESTDIR when given; make uninstall
 #                 removes what it installed
@@ -13,7 +15,7 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 300
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test soak bench fuzz asan asan-build ci clean install uninstall package
+.PHONY: all deps build run test soak bench fuzz asan asan-build format lint ci clean install uninstall package
 
 all: build
 
@@ -74,14 +76,23 @@ asan: asan-build
 fuzz: asan-build
 	scripts/run-fuzzers.sh $(ASAN_BUILD) $(FUZZ_SECONDS)
 
-# What CI runs: the Release build and its tests, its Debian package installed, asked its version
-# and removed (as root), then the sanitized build, its tests and every
-# fuzz target over its seeds and for a minute more.
+# The style: clang-format-14 and clang-tidy-14 (in parallel, LINT_JOBS at a time) on the project's
+# own sources, through the script CI uses (scripts/lint.sh).
+format:
+	scripts/lint.sh format
+
+lint:
+	scripts/lint.sh all
+
+# What CI runs: the style, the Release build and its tests, its Debian package installed, asked its
+# version and removed (as root), then the sanitized build, its tests and every fuzz target over its
+# seeds and for a minute more.
 ci:
+	$(MAKE) lint
 	$(MAKE) test
 	scripts/check-package.sh $(BUILD)
 	$(MAKE) asan
 	$(MAKE) fuzz FUZZ_SECONDS=$${CI_FUZZ_SECONDS:-60}
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-lint

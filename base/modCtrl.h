@@ -35,6 +35,10 @@ void ApplyDeferredKeyReleases();
 
 // The Windows virtual-key code of an SDL key, or -1 for keys without one.
 int VirtualKeyFromSdl(std::int32_t sdlKeycode);
+// The same for a key event: letters, digits and punctuation by their place on the keyboard (the
+// scancode, as on a US keyboard), so that the I key is I under an Arabic or any other layout; the
+// other keys by their key code.
+int VirtualKeyFromSdlEvent(std::int32_t sdlScancode, std::int32_t sdlKeycode);
 
 #include "base/frame_state.h"
 

@@ -66,6 +66,9 @@ double NextRandom() {
   return random_state - std::floor(random_state);
 }
 
+double RandomState() { return random_state; }
+void SetRandomState(double state) { random_state = state; }
+
 float SecondsSinceMidnight() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

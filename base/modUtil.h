@@ -9,6 +9,9 @@ double GetTime();
 
 void SeedRandom(float seed);
 double NextRandom();
+// The generator's whole state, for the flight recorder to start a replay exactly where the flight began.
+double RandomState();
+void SetRandomState(double state);
 
 // The counter behind the clock. Tests replace it to drive the clock by hand; nullptr restores the
 // system's monotonic counter.

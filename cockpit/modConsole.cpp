@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
+#include "cockpit/debrief_view.h"
 #include "cockpit/message_panel.h"
 #include "world/modFace.h"
 #include "cockpit/modSprite.h"
@@ -144,6 +145,7 @@ void PrefetchConsole() {
 }
 
 void ReleaseConsole() {
+  debrief::ReleaseView();
   MessageSurface.Release();
   MessageTexture.Release();
   texConsole.Release();
@@ -195,6 +197,7 @@ void Render() {
     Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
     DrawSprite(MessageTexture, HalfWidth, HalfHeight, 512, 256);
   }
+  debrief::RenderOverlays(LessonMode != Flight && LessonMode != FreeFlight);
 }
 
 void ShowMessage(const std::string& title, const std::vector<std::string>& lines, const std::string& footer) {

@@ -16,6 +16,7 @@ void* BindExport(const char* name);
 // export call.
 void SetLibraryPath(const std::string& path);
 
+// NOLINTBEGIN(bugprone-macro-parentheses): ret and params are a type and a parameter list
 #define QL_DEFINE_BINDING(ret, name, params, args)                           \
   inline ret name params {                                                   \
     using Fn = ret(*) params;                                                \
@@ -24,5 +25,6 @@ void SetLibraryPath(const std::string& path);
   }
 QUILLON_EXPORTS(QL_DEFINE_BINDING)
 #undef QL_DEFINE_BINDING
+// NOLINTEND(bugprone-macro-parentheses)
 
 }  // namespace ql

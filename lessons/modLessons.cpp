@@ -14,6 +14,7 @@
 #include <string>
 
 #include "aircraft/cAP.h"
+#include "base/user_files.h"
 #include "lessons/progress_path.h"
 #include "device/bridge.h"
 #include "base/frame_state.h"
@@ -36,8 +37,13 @@ const char* const SuccessTitle = "تعليم الطيران  ";
 namespace {
 
 bool pack_loaded = false;
+// The lesson last written to (or tried on) the progress file, so that a change is written once.
+std::int32_t written_index = -1;
+// A failing write is reported once; the next success clears it.
+bool write_failure_reported = false;
 PanelObserver panel_observer = nullptr;
 PanelObserver panel_display = nullptr;
+LessonStepWatcher step_watcher{};
 
 // A pack is a small text; anything larger is not one.
 constexpr std::uintmax_t MaxPackBytes = 64u << 20;
@@ -387,6 +393,7 @@ D3DXVECTOR3 CheckpointPosition(float x, float heightAboveGround, float z) {
 
 bool LoadMissionPack() {
   pack_loaded = false;
+  write_failure_reported = false;
   Lessons.clear();
   LessonCount = 0;
   StartText.clear();
@@ -498,6 +505,7 @@ bool LoadMissionPack() {
   }
 
   if (!ReadProgress(ProgressFilePath().string())) return false;
+  written_index = LessonIndex;
   pack_loaded = true;
   return true;
 }
@@ -505,23 +513,38 @@ bool LoadMissionPack() {
 bool MissionPackLoaded() { return pack_loaded; }
 
 void SaveProgress() {
-  const std::string path = ProgressFilePath().string();
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  const auto v = static_cast<std::uint32_t>(LessonIndex);
-  const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-  bool written = false;
-  if (fd >= 0) {
-    written = pwrite(fd, b, 4, 0) == 4;
-    if (close(fd) != 0) written = false;
+  const std::filesystem::path path = ProgressFilePath();
+  // The first four bytes hold the lesson; whatever follows them is kept as it was.
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rbe")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
   }
-  if (!written)
+  if (bytes.size() < 4) bytes.assign(4, '\0');
+  const auto v = static_cast<std::uint32_t>(LessonIndex);
+  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  written_index = LessonIndex;
+  std::string why;
+  if (WriteFileAtomically(path, bytes, &why)) {
+    write_failure_reported = false;
+    return;
+  }
+  if (!write_failure_reported)
     std::fprintf(stderr, "Progress file %s: cannot be written (%s); the lesson reached is not kept\n",
-                 path.c_str(), std::strerror(errno));
+                 path.c_str(), why.c_str());
+  write_failure_reported = true;
+}
+
+void SaveProgressIfChanged() {
+  if (pack_loaded && LessonIndex != written_index) SaveProgress();
 }
 
 void SetPanelObserver(PanelObserver observer) { panel_observer = observer; }
 void SetPanelDisplay(PanelObserver display) { panel_display = display; }
+
+void SetLessonStepWatcher(LessonStepWatcher watcher) { step_watcher = watcher; }
 
 void SetLessonMode(std::int32_t mode) {
   LessonMode = mode;
@@ -555,6 +578,8 @@ void ShowBriefing() {
 
 namespace {
 
+SteeringHook steering_hook = nullptr;
+
 // The program's receiver of the key commands: the aircraft, and the lesson flow for Esc.
 struct ProgramControls {
   cAP& ap;
@@ -564,10 +589,15 @@ struct ProgramControls {
   void MoveElevators(float a) { ap.MoveElevators(a); }
   void MoveAilerons(float a) { ap.MoveAilerons(a); }
   void MoveFlaps(float a) { ap.MoveFlaps(a); }
-  void CenterControls() { ap.CenterControls(); }
+  void CenterControls() {
+    if (steering_hook) steering_hook(ap);  // a game controller's stick, where no key moves that surface
+    ap.CenterControls();
+  }
 };
 
 }  // namespace
+
+void SetSteeringHook(SteeringHook hook) { steering_hook = hook; }
 
 void ApplyControls() {
   ProgramControls controls{AP()};
@@ -575,6 +605,7 @@ void ApplyControls() {
 }
 
 void LessonStep() {
+  if (step_watcher.before) step_watcher.before();
   switch (LessonMode) {
     case Welcome:
       MuteFlightSounds();
@@ -620,6 +651,9 @@ void LessonStep() {
     default:
       break;
   }
+  // A lesson passed, or the course started again: kept at once, not only at shutdown.
+  SaveProgressIfChanged();
+  if (step_watcher.after) step_watcher.after();
 }
 
 void RestartCheckpoints() { CheckpointIndex = 0; }

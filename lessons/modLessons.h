@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,13 @@ extern std::int32_t RaiseCountdown;
 bool LoadMissionPack();
 // True when the last LoadMissionPack succeeded (the progress file is then written at shutdown).
 bool MissionPackLoaded();
+// Writes the lesson reached into the first four bytes of the progress file, keeping any bytes
+// after them, atomically (a failed write leaves the old file whole). A failure is reported once
+// on standard error until a write succeeds again.
 void SaveProgress();
+// Writes the progress file when the lesson reached differs from what was last written; the lesson
+// step calls it, so a lesson passed is kept even if the program is killed right after.
+void SaveProgressIfChanged();
 D3DXVECTOR3 CheckpointPosition(float x, float heightAboveGround, float z);
 
 // The leading number of a text: blanks skipped anywhere, optional sign, digits with an optional
@@ -55,6 +62,11 @@ void LessonStep();
 // Turns the key table into commands to the aircraft (and Esc to the welcome panel), once per step
 // of a flight mode.
 void ApplyControls();
+// Called by ApplyControls with the aircraft just before the controls centre: the game controller's
+// stick and throttle (play/ connects it at start-up); nothing until then.
+class cAP;
+using SteeringHook = void (*)(cAP& ap);
+void SetSteeringHook(SteeringHook hook);
 void ShowBriefing();
 void RestartCheckpoints();
 bool GetCheckpoint(D3DXVECTOR3* position);
@@ -73,3 +85,12 @@ void SetPanelObserver(PanelObserver observer);
 // Where the panels are shown: the cockpit's message panel in the program (the main module connects
 // it at start-up), nothing until then. Called after the observer.
 void SetPanelDisplay(PanelObserver display);
+
+// Watches every LessonStep from outside (the debrief, which the main module connects at start-up):
+// before is called first and after last. The watcher reads the aircraft and the lesson state; it
+// takes Enter and Esc only while it shows a debrief of its own.
+struct LessonStepWatcher {
+  void (*before)() = nullptr;
+  void (*after)() = nullptr;
+};
+void SetLessonStepWatcher(LessonStepWatcher watcher);

@@ -6,8 +6,8 @@ packages=(
   libsdl2-dev libepoxy-dev libopenal-dev libstb-dev libpango1.0-dev libcairo2-dev libfontconfig-dev
   fonts-noto-core libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 python3
+  xvfb xauth xdotool imagemagick x11-xkb-utils
   desktop-file-utils appstream dpkg-dev
 )
 missing=()

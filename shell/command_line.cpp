@@ -38,6 +38,15 @@ bool ApplyWindow(ProgramOptions& o, std::string_view argument, std::string* why)
   return true;
 }
 
+bool ApplyReplay(ProgramOptions& o, std::string_view argument, std::string* why) {
+  if (argument.empty()) {
+    *why = "--replay needs the file of a recorded flight";
+    return false;
+  }
+  o.replay = std::string(argument);
+  return true;
+}
+
 const OptionRow* FindOption(std::string_view name) {
   for (const OptionRow& row : OptionTable())
     if (name == row.name) return &row;
@@ -61,6 +70,8 @@ const std::vector<OptionRow>& OptionTable() {
       {"--version", nullptr, "show the version and exit", ApplyVersion},
       {"--window", "WxH", "fly in a window of this size, e.g. 1280x720", ApplyWindow},
       {"--fullscreen", nullptr, "fly full screen (F11 switches at any time)", ApplyFullscreen},
+      {"--replay", "FILE", "replay a recorded flight (flights are kept in $XDG_DATA_HOME/korvel/flights)",
+       ApplyReplay},
   };
   return table;
 }

@@ -1,12 +1,14 @@
 #include "shell/frmMain.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
 #include "base/paths.h"
 #include "cockpit/frame_rate.h"
 #include "shell/display_mode.h"
+#include "play/play.h"
 
 namespace {
 
@@ -14,6 +16,11 @@ SDL_Window* window = nullptr;
 SDL_Cursor* cursor = nullptr;
 SDL_Surface* cursor_image = nullptr;
 bool close_requested = false;
+// Set by SIGTERM, SIGINT and SIGHUP (the terminal the program was started from closed): each ends
+// the program the way a close request does, so the progress file is written.
+volatile sig_atomic_t end_signal = 0;
+
+void NoteEndSignal(int signal) { end_signal = signal; }
 
 // The program's mouse pointer: "\data\pointer.lemsa" (a BMP image) when present, else the system arrow.
 void LoadPointer() {
@@ -26,6 +33,13 @@ void LoadPointer() {
 }
 
 }  // namespace
+
+void CatchEndSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteEndSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
 
 bool StartVideo() { return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
 
@@ -56,6 +70,7 @@ void DoEvents() {
   ApplyDeferredKeyReleases();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (play::PlayHandleEvent(e)) continue;  // pause, replay keys, focus, game controllers
     switch (e.type) {
       case SDL_KEYDOWN:
         // F11 belongs to the window: it switches between a window and full screen.
@@ -68,9 +83,9 @@ void DoEvents() {
           if (!e.key.repeat) ToggleFrameRate();
           break;
         }
-        KeyDown(VirtualKeyFromSdl(e.key.keysym.sym));
+        KeyDown(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym));
         break;
-      case SDL_KEYUP: KeyUp(VirtualKeyFromSdl(e.key.keysym.sym)); break;
+      case SDL_KEYUP: KeyUp(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym)); break;
       case SDL_QUIT: close_requested = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
@@ -85,7 +100,7 @@ void DoEvents() {
   }
 }
 
-bool CloseRequested() { return close_requested; }
+bool CloseRequested() { return close_requested || end_signal != 0; }
 
 SDL_Window* MainWindow() { return window; }
 

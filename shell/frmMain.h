@@ -4,6 +4,10 @@
 
 struct SDL_Window;
 
+// SIGTERM, SIGINT and SIGHUP from now on end the program through CloseRequested (SDL leaves a
+// signal alone that already has a handler).
+void CatchEndSignals();
+
 // Starts the display side of SDL if it is not running yet; false when there is no display. It
 // must run before any other thread of the program exists: SDL's start may fork a helper (the
 // D-Bus launcher), and a child forked while another thread holds an allocator's lock can hang.
@@ -17,7 +21,7 @@ bool ShowMainWindow();
 // the system is remembered (see CloseRequested).
 void DoEvents();
 
-// True once the system asked the window to close.
+// True once the system asked the window to close, or an ending signal arrived.
 bool CloseRequested();
 
 SDL_Window* MainWindow();

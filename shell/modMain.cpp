@@ -13,8 +13,10 @@
 #include "cockpit/modConsole.h"
 #include "world/modFace.h"
 #include "cockpit/modSprite.h"
+#include "cockpit/debrief_flow.h"
 #include "lessons/modLessons.h"
 #include "base/frame_state.h"
+#include "play/play.h"
 #include "shell/frmMain.h"
 #include "base/messages.h"
 #include "base/modCtrl.h"
@@ -22,6 +24,7 @@
 #include "shell/command_line.h"
 #include "shell/display_mode.h"
 #include "shell/instance_lock.h"
+#include "shell/test_probe.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 #include "world/cSky.h"
@@ -115,6 +118,7 @@ void RenderScenePass() {
     Land().Render(AP().position);
     AP().Render();
     Render();
+    play::DrawPlayOverlay();
     RenderFrameRate();
     Device.EndScene();
   }
@@ -125,6 +129,7 @@ void RenderScenePass() {
 void ConnectModules() {
   SetAircraftEvents({.instruments = &SetInstrumentValues, .crashed = &RestartCheckpoints});
   SetPanelDisplay(&ShowMessage);
+  SetLessonStepWatcher({.before = &debrief::BeforeLessonStep, .after = &debrief::AfterLessonStep});
 }
 
 namespace {
@@ -202,9 +207,11 @@ void StartUp() {
     ShowMessageBox(ProgramTitle, "The aircraft cannot be loaded: " + meshError);
     return;
   }
+  debrief::EnableDebriefs(true);
   SetLessonMode(Flight);
   KeyState[vk::Escape] = -1;
   SimTime = static_cast<float>(GetTime());
+  play::StartPlay();
   RunningFlag = true;
 }
 
@@ -215,8 +222,13 @@ int RunSteps() {
     RunningFlag = false;
     return 0;
   }
+  if (play::PlayPaused()) {
+    // Paused, the clock runs on without the steps: they do not catch up on resume.
+    SimTime = static_cast<float>(GetTime());
+    return 0;
+  }
   return RunStepsAt(GetTime(), [] {
-    LessonStep();
+    play::PlayStep();
     NoteSimulationStep();
     DoEvents();
   });
@@ -246,6 +258,7 @@ void RunSimulation() {
     if (!ApplyDisplayRequest()) break;
     RenderShadowPass();
     RenderScenePass();
+    TestProbeTurn();
     if (const double now = GetTime(); now >= nextTrim) {
       ReturnFreeMemory();
       nextTrim = now + TrimSeconds;
@@ -255,6 +268,7 @@ void RunSimulation() {
 }
 
 void ShutDown() {
+  play::StopPlay();
   KeepResizedWindow();
   StopSounds();
   ReleaseConsole();
@@ -277,11 +291,13 @@ void ShutDown() {
 int Main(int argc, char** argv) {
   ProgramOptions options;
   if (const auto status = TakeCommandLine(argc, argv, &options)) return *status;
+  if (options.replay) play::ReplayAtStart(*options.replay);
   if (!TakeInstanceLock()) {
     ShowMessageBox(ProgramTitle, "\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac \xd8\xb4\xd8\xba\xd8\xa7\xd9\x84");
     return 1;
   }
   ApplyStartSettings(options);
+  CatchEndSignals();
   RunSimulation();
   SDL_Quit();
   return 0;

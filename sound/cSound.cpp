@@ -1,6 +1,7 @@
 #include "sound/cSound.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 
@@ -21,6 +22,13 @@ void Notify(const cSound& s, VoiceCall call, std::int32_t voice, std::int32_t va
 constexpr std::uint32_t kVoiceCaps = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLVOLUME;
 constexpr std::streamoff kLengthOffset = 40;
 constexpr std::streamoff kDataOffset = 44;
+// A one-shot voice this close to its end when paused is taken as finished: playing a finished
+// buffer again would start it from the beginning.
+constexpr double kEndMargin = 0.03;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -73,8 +81,10 @@ bool cSound::Init(const DirectSound8& ds, const std::filesystem::path& path, std
   file.close();
 
   voiceCount_ = count;
+  sampleBytes_ = n;
   voices_.clear();
   voices_.resize(static_cast<std::size_t>(count > 0 ? count : 0));
+  tracks_.assign(voices_.size(), Track{});
   if (count <= 0) return true;
   voices_[0] = ds.CreateSoundBuffer(2, 16, 22050, n, kVoiceCaps);
   if (!voices_[0]) {
@@ -99,6 +109,8 @@ void cSound::Play(std::int32_t voice) const {
   if (!HasVoice(voice)) return;
   voices_[voice].SetCurrentPosition(0);
   voices_[voice].Play();
+  Track& t = tracks_[static_cast<std::size_t>(voice)];
+  t = Track{true, false, false, Now() + sampleBytes_ / (4.0 * t.frequency), 0, t.frequency};
 }
 
 void cSound::PlayLoop(std::int32_t voice) const {
@@ -106,17 +118,58 @@ void cSound::PlayLoop(std::int32_t voice) const {
   if (!HasVoice(voice)) return;
   voices_[voice].SetCurrentPosition(0);
   voices_[voice].PlayLooping();
+  Track& t = tracks_[static_cast<std::size_t>(voice)];
+  t = Track{true, true, false, 0, 0, t.frequency};
 }
 
 void cSound::StopPlay(std::int32_t voice) const {
   Notify(*this, VoiceCall::StopPlay, voice, 0);
-  if (HasVoice(voice)) voices_[voice].StopPlaying();
+  if (!HasVoice(voice)) return;
+  voices_[voice].StopPlaying();
+  Track& t = tracks_[static_cast<std::size_t>(voice)];
+  t.playing = t.paused = false;
+}
+
+void cSound::Pause() const {
+  const double now = Now();
+  for (std::int32_t v = 0; v < voiceCount_; ++v) {
+    Track& t = tracks_[static_cast<std::size_t>(v)];
+    if (!HasVoice(v) || !t.playing) continue;
+    t.playing = false;
+    if (!t.looping && now >= t.endsAt - kEndMargin) continue;  // already silent
+    Notify(*this, VoiceCall::Pause, v, 0);
+    voices_[v].StopPlaying();
+    t.paused = true;
+    t.remaining = t.endsAt - now;
+  }
+}
+
+void cSound::Resume() const {
+  const double now = Now();
+  for (std::int32_t v = 0; v < voiceCount_; ++v) {
+    Track& t = tracks_[static_cast<std::size_t>(v)];
+    if (!HasVoice(v) || !t.paused) continue;
+    Notify(*this, VoiceCall::Resume, v, 0);
+    // Without a new position the buffer plays on from where it stopped.
+    if (t.looping) {
+      voices_[v].PlayLooping();
+    } else {
+      voices_[v].Play();
+    }
+    t.paused = false;
+    t.playing = true;
+    t.endsAt = now + t.remaining;
+  }
 }
 
 void cSound::SetFreq(std::int32_t frequency, std::int32_t voice) const {
   Notify(*this, VoiceCall::SetFreq, voice, frequency);
   // A negative frequency becomes a huge one, which the buffer refuses like any out-of-range value.
-  if (HasVoice(voice)) voices_[voice].SetFrequency(static_cast<std::uint32_t>(frequency));
+  if (!HasVoice(voice)) return;
+  voices_[voice].SetFrequency(static_cast<std::uint32_t>(frequency));
+  if (frequency >= static_cast<std::int32_t>(DSBFREQUENCY_MIN) &&
+      frequency <= static_cast<std::int32_t>(DSBFREQUENCY_MAX))
+    tracks_[static_cast<std::size_t>(voice)].frequency = frequency;
 }
 
 void cSound::SetVol(std::int32_t volume, std::int32_t voice) const {
@@ -132,5 +185,6 @@ void cSound::Release() {
     voices_[i].Release();
   }
   voices_.clear();
+  tracks_.clear();
   voiceCount_ = 0;
 }

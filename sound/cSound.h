@@ -28,6 +28,11 @@ class cSound {
   void SetFreq(std::int32_t frequency, std::int32_t voice) const;
   void SetVol(std::int32_t volume, std::int32_t voice) const;
 
+  // Pause stops every voice that is still playing where it is (a one-shot voice that has played to
+  // its end is left alone); Resume plays those voices on from there, looping as before.
+  void Pause() const;
+  void Resume() const;
+
   // Stops, then releases each voice in index order.
   void Release();
 
@@ -39,10 +44,19 @@ class cSound {
 
   std::vector<DirectSoundBuffer8> voices_;
   std::int32_t voiceCount_ = 0;
+  std::int32_t sampleBytes_ = 0;
+  // What each voice was last told, so that a pause knows which voices are sounding.
+  struct Track {
+    bool playing = false, looping = false, paused = false;
+    double endsAt = 0;     // steady-clock seconds at which a one-shot voice reaches its end
+    double remaining = 0;  // of a one-shot voice, while paused
+    std::int32_t frequency = 22050;
+  };
+  mutable std::vector<Track> tracks_;
 };
 
 // Tests watch what reaches the voices: called before every member call on a voice.
-enum class VoiceCall { Play, PlayLoop, StopPlay, SetFreq, SetVol, Release };
+enum class VoiceCall { Play, PlayLoop, StopPlay, SetFreq, SetVol, Release, Pause, Resume };
 using VoiceObserver = void (*)(const cSound& sound, VoiceCall call, std::int32_t voice, std::int32_t value);
 void SetVoiceObserver(VoiceObserver observer);
 

@@ -215,3 +215,21 @@ void MuteFlightSounds() {
 }
 
 void StopSounds() { ReleaseSoundSet(); }
+
+namespace {
+template <class F>
+void ForEachSound(F&& f) {
+  if (!sound_set) return;
+  SoundSet& s = *sound_set;
+  for (cSound* sound : {&s.Turb, &s.Wind, &s.Beep, &s.Kick, &s.Crush, &s.Air, &s.Check, &s.CheckT1, &s.Win})
+    f(*sound);
+}
+}  // namespace
+
+void PauseSounds() {
+  ForEachSound([](const cSound& s) { s.Pause(); });
+}
+
+void ResumeSounds() {
+  ForEachSound([](const cSound& s) { s.Resume(); });
+}

@@ -19,6 +19,10 @@ void SetAirSound(std::int32_t volume, std::int32_t frequency);
 void SetWindSound(std::int32_t volume, std::int32_t frequency);
 void MuteFlightSounds();
 void StopSounds();
+// A paused flight is silent: every voice still sounding stops where it is, and plays on from there
+// on resume.
+void PauseSounds();
+void ResumeSounds();
 
 // Tests watch the cues through an observer, called at the start of every cue with its arguments.
 enum class Cue { Beep, Kick, Check, CheckT1, Win, Crush, Turbine, Air, Wind, Mute };

@@ -15,6 +15,7 @@
 #include "device/bridge.h"
 #include "base/frame_state.h"
 #include "base/modUtil.h"
+#include "shell/modMain.h"
 #include "world/cLandScape.h"
 
 namespace {
@@ -87,6 +88,7 @@ double MedianNs(F&& batch, int perBatch, int batches) {
 
 void BM_FlightStep(benchmark::State& state) {
   ql::SetLibraryPath(QUILLON_LIBRARY);
+  ConnectModules();  // a step reports its instrument values, as in the program
   AirportPos1 = D3DXVECTOR3{380.0f, 2.54902f, 1000.0f};
   SeedRandom(1.0f);
   Hills();

@@ -349,12 +349,10 @@ class Buffer : public Resource {
 
 class VertexBuffer final : public Buffer {
  public:
-  VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
-               std::int32_t pool)
-      : Buffer(Kind::VertexBuffer, device, length, usage, pool), fvf_(fvf) {}
-
- private:
-  std::uint32_t fvf_;
+  // The FVF a vertex buffer is created with describes nothing the device reads: the vertex
+  // declaration does.
+  VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::int32_t pool)
+      : Buffer(Kind::VertexBuffer, device, length, usage, pool) {}
 };
 
 class IndexBuffer final : public Buffer {

@@ -87,33 +87,6 @@ HRESULT_ ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes
   return hr;
 }
 
-HRESULT_ UploadTexture(Handle device, const TextureLevels& levels, std::uint32_t usage, std::int32_t pool,
-                       Handle* out) {
-  if (levels.levels.empty()) return D3DERR_INVALIDCALL;
-  Handle texture = 0;
-  const HRESULT_ created = dev_CreateTexture(device, levels.width, levels.height,
-                                             static_cast<std::uint32_t>(levels.levels.size()), usage,
-                                             levels.format, pool, &texture);
-  if (created < 0 || !texture) return created < 0 ? created : D3DERR_INVALIDCALL;
-  for (std::uint32_t i = 0; i < levels.levels.size(); ++i) {
-    const TextureLevels::Level& level = levels.levels[i];
-    Handle surface = 0;
-    const HRESULT_ got = tex_GetSurfaceLevel(texture, i, &surface);
-    bool copied = false;
-    if (got >= 0 && surface) {
-      // Surfaces have a tight row pitch, so the packed level goes over as one block.
-      copied = surf_SetData(surface, nullptr, static_cast<std::uint32_t>(level.bytes.size()), level.bytes.data()) == 1;
-      surf_Release(surface);
-    }
-    if (!copied) {
-      tex_Release(texture);
-      return got < 0 ? got : D3DERR_INVALIDCALL;
-    }
-  }
-  *out = texture;
-  return D3D_OK;
-}
-
 namespace {
 
 // Textures up to this size go over a level at a time; larger ones in bands of converted rows that

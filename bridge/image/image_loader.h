@@ -149,12 +149,6 @@ bool SameLayout(const Picture& picture, std::int32_t format);
 HRESULT_ BuildTextureLevels(std::span<const std::uint8_t> file, const LoadParams& params,
                             TextureLevels& out, FileInfo* info);
 
-// Creates a texture on the device (dev_CreateTexture) and fills its levels (tex_GetSurfaceLevel,
-// surf_SetData). *out is written only on success.
-HRESULT_ UploadTexture(Handle device, const TextureLevels& levels, std::uint32_t usage, std::int32_t pool,
-                       Handle* out);
-// The same from fitted levels: each level converted and written a band of rows at a time (small
-// levels in one block), so no full-size copy in the texture's format is ever made.
 // A texture of the shape (dev_CreateTexture); *out is written only on success.
 HRESULT_ CreateShapedTexture(Handle device, const TextureShape& shape, std::uint32_t usage, std::int32_t pool,
                              Handle* out);
@@ -164,6 +158,10 @@ struct MadeTexture {
   Handle texture = 0;
   TextureShape shape;
 };
+// Creates a texture on the device (dev_CreateTexture) and fills its levels (tex_GetSurfaceLevel,
+// surf_SetData), each level converted and written a band of rows at a time (small levels in one
+// block), so no full-size copy in the texture's format is ever made. *out is written only on
+// success.
 HRESULT_ UploadTexture(Handle device, const FittedLevels& levels, std::uint32_t usage, std::int32_t pool,
                        Handle* out, MadeTexture made = {});
 

@@ -100,7 +100,8 @@ bool Fit(Picture& src, std::uint32_t w, std::uint32_t h, const Filter& f, Pictur
 std::uint8_t ToByte(float v) {
   if (!(v > 0.0f)) return 0;  // also NaN
   if (v >= 1.0f) return 255;
-  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+  // v is in (0, 1): adding a half and cutting rounds to nearest, halves up.
+  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 // Texels equal to the key (compared as 8-bit A, R, G, B) become transparent black.
@@ -132,7 +133,7 @@ const std::array<float, 256>& UnitTable() {
 std::uint32_t Bits(float v, std::uint32_t max) {
   if (!(v > 0.0f)) return 0;
   if (v >= 1.0f) return max;
-  return static_cast<std::uint32_t>(v * static_cast<float>(max) + 0.5f);
+  return static_cast<std::uint32_t>(v * static_cast<float>(max) + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 // The general conversion through floats, for the formats that are rarely asked for.

@@ -40,6 +40,7 @@ Handle Shader(const std::string& text, bool vertex) {
 
 // The desktop libraries under the device keep some allocations of their own past a run; the
 // device's own objects are still checked.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer looks for
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:swrast_dri.so\nleak:libgallium\n"
          "leak:libGLX_mesa.so\nleak:libEGL_mesa.so\nleak:libLLVM\n";

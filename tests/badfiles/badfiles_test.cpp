@@ -143,8 +143,6 @@ void Break(const fs::path& file, Damage d) {
   }
 }
 
-void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
 // Lesson 2 of the shipped pack and four bytes the program never looks at.
 const std::string kProgress("\x02\x00\x00\x00tail", 8);
 
@@ -190,8 +188,7 @@ TEST_P(BadFile, NamesTheFileOrRunsOnWithoutIt) {
         << run.Stderr();
   } else {
     ASSERT_TRUE(run.WaitForWindow(120)) << "ended with status " << run.WaitForExit(0) << ": " << run.Stderr();
-    Pause(2);
-    ASSERT_TRUE(run.Running()) << run.Stderr();
+    ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << "no welcome panel: " << run.LastReport() << run.Stderr();
     const int status = e2e::EndWithEscape(run);
     EXPECT_EQ(status, 0) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "");

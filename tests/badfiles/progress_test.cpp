@@ -28,8 +28,6 @@ void WriteAll(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
 std::int32_t LittleEndian(const std::string& b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned char>(b[0])) |
                                    static_cast<std::uint32_t>(static_cast<unsigned char>(b[1])) << 8 |
@@ -56,8 +54,7 @@ std::int32_t ShippedLessonCount() {
 void RunToWelcomeAndQuit(ProgramRun& run) {
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
-  Pause(2);
-  ASSERT_TRUE(run.Running()) << run.Stderr();
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport() << run.Stderr();
   ASSERT_EQ(e2e::EndWithEscape(run), 0) << run.Stderr();
 }
 
@@ -129,8 +126,9 @@ TEST(ProgressFile, NotWritableAtShutdownIsOneLineAndANormalEnd) {
   WriteAll(run.Folder() / "ps.cfg", std::string("\x01\x00\x00\x00", 4));
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
-  // The file is read before the first picture; the window shows well before that on a busy machine.
-  ASSERT_TRUE(run.WaitForPicture(120)) << run.Stderr();
+  // The welcome panel shows once everything is loaded, the progress file too; the window shows
+  // well before that on a busy machine.
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport() << run.Stderr();
   // Read at start; gone and replaced by a folder before the program writes it back.
   fs::remove(run.Folder() / "ps.cfg");
   fs::create_directory(run.Folder() / "ps.cfg");

@@ -24,7 +24,7 @@ void RemoveMadeDirs() {
 }  // namespace
 
 std::filesystem::path MakeTempDir(const std::string& tag) {
-  const std::filesystem::path dir =
+  std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("korvel_content_" + tag + "_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   // The list exists before the exit handler is registered, so it is still alive when that runs.

@@ -390,7 +390,8 @@ TEST_F(Api, TransformsAreKeptAndMultipliedWithTheGivenMatrixFirst) {
   D3DMATRIX id{}, m{}, got{};
   for (int i = 0; i < 4; ++i) id.m[i][i] = 1;
   ASSERT_EQ(D3D_OK, dev_GetTransform(dev, D3DTS_WORLD, &got));
-  EXPECT_EQ(0, std::memcmp(&id, &got, sizeof got));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(got.m[r][c], id.m[r][c]) << r << c;
   D3DMATRIX translate = id, scale = id;
   translate.m[3][0] = 5;
   scale.m[0][0] = 2;

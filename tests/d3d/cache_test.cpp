@@ -37,18 +37,32 @@ COUNTED(glFramebufferRenderbuffer, (GLenum a, GLenum b, GLenum c, GLuint d), (a,
 #undef COUNTED
 
 void Install(bool on) {
-#define SWAP(name)                 \
-  if (on) {                        \
-    real_##name = epoxy_##name;    \
-    epoxy_##name = counted_##name; \
-  } else {                         \
-    epoxy_##name = real_##name;    \
-  }
-  SWAP(glEnable)
-  SWAP(glDisable) SWAP(glBlendFuncSeparate) SWAP(glBlendEquationSeparate) SWAP(glBlendColor) SWAP(glDepthFunc)
-      SWAP(glDepthMask) SWAP(glColorMaski) SWAP(glSamplerParameteri) SWAP(glSamplerParameterf)
-          SWAP(glUseProgram) SWAP(glUniform4fv) SWAP(glVertexAttribPointer) SWAP(glBindTexture)
-              SWAP(glActiveTexture) SWAP(glViewport) SWAP(glFramebufferRenderbuffer)
+#define SWAP(name)                   \
+  do {                               \
+    if (on) {                        \
+      real_##name = epoxy_##name;    \
+      epoxy_##name = counted_##name; \
+    } else {                         \
+      epoxy_##name = real_##name;    \
+    }                                \
+  } while (0)
+  SWAP(glEnable);
+  SWAP(glDisable);
+  SWAP(glBlendFuncSeparate);
+  SWAP(glBlendEquationSeparate);
+  SWAP(glBlendColor);
+  SWAP(glDepthFunc);
+  SWAP(glDepthMask);
+  SWAP(glColorMaski);
+  SWAP(glSamplerParameteri);
+  SWAP(glSamplerParameterf);
+  SWAP(glUseProgram);
+  SWAP(glUniform4fv);
+  SWAP(glVertexAttribPointer);
+  SWAP(glBindTexture);
+  SWAP(glActiveTexture);
+  SWAP(glViewport);
+  SWAP(glFramebufferRenderbuffer);
 #undef SWAP
 }
 

@@ -406,7 +406,8 @@ TEST_F(Render, LargeIndexedListsDrawEveryTriangleInOrder) {
     vertices.reserve(kTriangles * 3);
     for (int i = 0; i < kTriangles; ++i) {
       const int p = i % kPixels, x = p % kWidth, y = p / kWidth;
-      const float u = static_cast<float>(i / kPixels * 8) / 255.0f, v = static_cast<float>(p % 256) / 255.0f;
+      const int layer = i / kPixels;  // the triangles over one pixel, numbered
+      const float u = static_cast<float>(layer * 8) / 255.0f, v = static_cast<float>(p % 256) / 255.0f;
       // Legs of 1.8 pixels from the pixel's top-left corner: its centre inside, its neighbours' out.
       auto cx = [](float px) { return px / kWidth * 2.0f - 1.0f; };
       auto cy = [](float py) { return 1.0f - py / kHeight * 2.0f; };

@@ -27,7 +27,7 @@ std::string ReadText(const fs::path& p) {
 
 // The window's size as the X server has it, "WxH".
 std::string WindowSize(const ProgramRun& run) {
-  const std::string out = e2e::Run("timeout 10 xdotool getwindowgeometry " + run.WindowId() + " 2>/dev/null");
+  std::string out = e2e::Run("timeout 10 xdotool getwindowgeometry " + run.WindowId() + " 2>/dev/null");
   const auto at = out.find("Geometry: ");
   if (at == std::string::npos) return out;
   return out.substr(at + 10, out.find('\n', at) - at - 10);

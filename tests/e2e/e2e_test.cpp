@@ -17,8 +17,6 @@ using e2e::ProgramRun;
 
 namespace {
 
-void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
 std::vector<unsigned char> ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -27,19 +25,18 @@ std::vector<unsigned char> ReadAll(const fs::path& p) {
 TEST(Program, StartsShowsTheWelcomePanelAndQuitsWithEscapeWritingProgress) {
   ProgramRun run;
   run.Start();
-  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
-  Pause(3);
-  ASSERT_TRUE(run.Running()) << run.Stderr();
+  ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport() << run.Stderr();
   run.Key("Return");  // the first briefing
-  Pause(1);
+  ASSERT_TRUE(run.WaitForReport("mode=1 lesson=0", 120)) << run.LastReport();
   run.Key("Return");  // fly it
-  Pause(1);
-  run.Key("1");       // starter
-  Pause(2);
+  ASSERT_TRUE(run.WaitForReport("mode=2 lesson=0", 120)) << run.LastReport();
+  run.Key("1");  // starter
+  ASSERT_TRUE(run.WaitForReportLines(4, 120));  // a second of flight at least
   run.Key("Escape");  // back to the welcome panel
-  Pause(1);
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport();
   run.Key("Escape");  // quit
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(120), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
   const auto progress = ReadAll(run.Folder() / "ps.cfg");
   ASSERT_EQ(progress.size(), 4u);
@@ -62,8 +59,10 @@ std::vector<std::uint32_t> ReadScreenshot(const fs::path& png, int* w, int* h) {
 TEST(Program, F12ShowsAndHidesTheFrameRateInTheBottomLeftCorner) {
   ProgramRun run;
   run.Start();
-  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
-  Pause(3);
+  ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForPicture(120)) << run.Stderr();
+  // Each shot waits long enough for frames to be presented after the key, even slow ones.
+  const auto Pause = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
   const fs::path shots = run.Folder();
   run.Screenshot(shots / "off.png");
   run.Key("F12");
@@ -100,17 +99,17 @@ TEST(Program, F12ShowsAndHidesTheFrameRateInTheBottomLeftCorner) {
 TEST(Program, ClosingTheWindowShutsDownInOrder) {
   ProgramRun run;
   run.Start();
-  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
-  Pause(2);
+  ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport() << run.Stderr();
   ASSERT_TRUE(run.RequestClose());
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(120), 0) << run.Stderr();
   EXPECT_TRUE(fs::exists(run.Folder() / "ps.cfg"));
 }
 
 TEST(Program, SecondCopyShowsTheMessageAndTheFirstKeepsRunning) {
   ProgramRun run;
   run.Start();
-  ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
   // The second copy runs with the same runtime folder, so it sees the first one's lock.
   const std::string out = e2e::Run("env XDG_RUNTIME_DIR='" + (run.Folder().parent_path() / "runtime").string() +
                                    "' KORVEL_NO_MESSAGE_BOXES=1 '" + (run.Folder() / "Korvel").string() +
@@ -119,19 +118,21 @@ TEST(Program, SecondCopyShowsTheMessageAndTheFirstKeepsRunning) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("status=1"), std::string::npos) << out;
-  Pause(3);
+  // The first copy's loop runs on (a second of its reports at least).
+  EXPECT_TRUE(run.WaitForReportLines(4, 120)) << run.Stderr();
   EXPECT_TRUE(run.Running()) << run.Stderr();
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport();
   run.Key("Escape");
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(120), 0) << run.Stderr();
 }
 
 TEST(Program, MissingMissionPackEndsAfterTheMessageAndKeepsTheProgressFile) {
   ProgramRun run;
   fs::remove(run.Folder() / "lemsa.nls");
-  { std::ofstream(run.Folder() / "ps.cfg", std::ios::binary) << "\x03\x00\x00\x00tail"; }
+  { std::ofstream(run.Folder() / "ps.cfg", std::ios::binary) << std::string("\x03\x00\x00\x00tail", 8); }
   const auto before = ReadAll(run.Folder() / "ps.cfg");
   run.Start();
-  EXPECT_EQ(run.WaitForExit(60), 0);
+  EXPECT_EQ(run.WaitForExit(120), 0);
   EXPECT_NE(run.Stderr().find("Error reading mission pack"), std::string::npos) << run.Stderr();
   EXPECT_EQ(ReadAll(run.Folder() / "ps.cfg"), before);
 }

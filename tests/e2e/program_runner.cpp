@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -96,6 +97,8 @@ ProgramRun::~ProgramRun() {
   fs::remove_all(folder_.parent_path(), ec);
 }
 
+void ProgramRun::SetEnv(const std::string& name, const std::string& value) { env_.emplace_back(name, value); }
+
 void ProgramRun::Start(const std::vector<std::string>& args) {
   args_ = args;
   status_ = -1;
@@ -113,6 +116,8 @@ void ProgramRun::Start(const std::vector<std::string>& args) {
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("QUILLON_MSAA", "0", 1);
     setenv("QUILLON_VSYNC", "0", 1);
+    setenv("KORVEL_TEST_REPORT", ReportPath().c_str(), 1);
+    for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
     const std::string err = (folder_.parent_path() / "stderr.txt").string();
     FILE* f = freopen(err.c_str(), "w", stderr);
     (void)f;
@@ -210,6 +215,56 @@ std::string ProgramRun::Stderr() const {
   return ss.str();
 }
 
+namespace {
+std::vector<std::string> Lines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  // A line still being written has no end yet and is left for the next look.
+  while (std::getline(in, line))
+    if (!in.eof()) lines.push_back(line);
+  return lines;
+}
+}  // namespace
+
+std::string ProgramRun::LastReport() const {
+  const std::vector<std::string> lines = Lines(ReportPath());
+  return lines.empty() ? std::string() : lines.back();
+}
+
+bool ProgramRun::WaitForReport(const std::string& fragment, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (LastReport().find(fragment) != std::string::npos) return true;
+    if (!Running()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool ProgramRun::WaitForReportLines(std::size_t lines, double seconds) {
+  const std::size_t target = Lines(ReportPath()).size() + lines;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Lines(ReportPath()).size() >= target) return true;
+    if (!Running()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+void ProgramRun::Signal(int signal) const {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
+void ProgramRun::KeyCode(int xKeycode) {
+  if (!window_.empty()) Run("timeout 10 xdotool windowfocus " + window_ + " 2>/dev/null");
+  const std::string code = std::to_string(xKeycode);
+  Run("timeout 10 xdotool keydown " + code);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  Run("timeout 10 xdotool keyup " + code);
+}
+
 long ProgramRun::ResidentKiB() const {
   std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
   std::string line;
@@ -223,6 +278,36 @@ void ProgramRun::Screenshot(const fs::path& png) const { Run("timeout 30 import 
 }  // namespace e2e
 
 namespace e2e {
+
+bool ProgramRun::WindowPixels(std::vector<unsigned char>* rgb, int* width, int* height) const {
+  if (window_.empty()) return false;
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  const Window w = static_cast<Window>(std::stoul(window_));
+  XWindowAttributes a{};
+  bool ok = false;
+  if (XGetWindowAttributes(d, w, &a) != 0 && a.width > 0 && a.height > 0) {
+    if (XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap)) {
+      *width = a.width;
+      *height = a.height;
+      rgb->resize(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height) * 3);
+      for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+          const unsigned long p = XGetPixel(image, x, y);
+          unsigned char* out = &(*rgb)[(static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
+                                        static_cast<std::size_t>(x)) * 3];
+          out[0] = static_cast<unsigned char>((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
+          out[1] = static_cast<unsigned char>((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
+          out[2] = static_cast<unsigned char>((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+        }
+      XDestroyImage(image);
+      ok = true;
+    }
+  }
+  XCloseDisplay(d);
+  return ok;
+}
 
 bool ProgramRun::RequestClose() const {
   if (window_.empty()) return false;

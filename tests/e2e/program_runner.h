@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -23,7 +24,10 @@ class ProgramRun {
   // Starts this program (an installed launcher, say) in place of the copy in Folder().
   void UseExecutable(const std::filesystem::path& executable) { executable_ = executable; }
 
+  // Starts the program with the test report on (KORVEL_TEST_REPORT, see ReportPath).
   void Start(const std::vector<std::string>& args = {});
+  // An environment variable for the program, set after the runner's own (which it may override).
+  void SetEnv(const std::string& name, const std::string& value);
   // Waits for the main window; false if the program ended first or the time ran out. A program
   // still running without any window after half the time is started once more (a start stuck in
   // the software renderer under a heavily loaded machine), which Restarted() then reports.
@@ -41,6 +45,24 @@ class ProgramRun {
   bool Running();
   bool Restarted() const { return restarted_; }
   std::string Stderr() const;
+  // The program's test report: four lines a second and one at each change of mode, lesson or
+  // elevator sense ("t=... mode=... lesson=... elevators=... heap=...").
+  std::filesystem::path ReportPath() const { return folder_.parent_path() / "report.txt"; }
+  // The report's last line (the program's state as last reported), empty before the first.
+  std::string LastReport() const;
+  // Waits until the report's last line holds fragment (e.g. "mode=2 lesson=1"); false if the
+  // program ended first or the time ran out.
+  bool WaitForReport(const std::string& fragment, double seconds);
+  // Waits until the report has grown by `lines` lines (each a quarter second of the loop at most).
+  bool WaitForReportLines(std::size_t lines, double seconds);
+  // Sends a signal to the program.
+  void Signal(int signal) const;
+  // Presses and releases the key with this X key code (its place on the keyboard, whatever the
+  // layout makes of it).
+  void KeyCode(int xKeycode);
+  // The window's own pixels as the X server shows them, rows top first, three bytes (R, G, B) a
+  // pixel; false when the window cannot be read.
+  bool WindowPixels(std::vector<unsigned char>* rgb, int* width, int* height) const;
   // Resident memory of the running program in KiB (0 when it is not running).
   long ResidentKiB() const;
   void Screenshot(const std::filesystem::path& png) const;
@@ -62,6 +84,7 @@ class ProgramRun {
 
  private:
   std::vector<std::string> args_;
+  std::vector<std::pair<std::string, std::string>> env_;
   bool restarted_ = false;
   int status_ = -1;
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -290,7 +289,9 @@ TEST_F(AircraftEventsTest, WithoutHooksTheAircraftFliesTheSameAndReportsNothing)
   for (int i = 0; i < 50; ++i) other.Step();
   other.Crash();
   EXPECT_EQ(Reports::instruments.size(), 50u);
-  EXPECT_EQ(std::memcmp(&ap.position, &other.position, sizeof ap.position), 0);
+  EXPECT_EQ(ap.position.x, other.position.x);
+  EXPECT_EQ(ap.position.y, other.position.y);
+  EXPECT_EQ(ap.position.z, other.position.z);
   EXPECT_EQ(ap.turbineSpeed, other.turbineSpeed);
   EXPECT_EQ(other.crashed, -1);
 }

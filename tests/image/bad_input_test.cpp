@@ -28,7 +28,7 @@ using namespace imagetest;
 
 namespace {
 std::atomic<std::size_t> largestRequest{0};
-void Note(std::size_t n) {
+[[maybe_unused]] void Note(std::size_t n) {  // unused where the sanitizer owns malloc
   std::size_t seen = largestRequest.load(std::memory_order_relaxed);
   while (n > seen && !largestRequest.compare_exchange_weak(seen, n)) {}
 }
@@ -36,10 +36,13 @@ void Note(std::size_t n) {
 
 #if IMAGE_TEST_WATCHES_ALLOCATIONS
 extern "C" {
+// glibc's own allocator, under the names it exports.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void __libc_free(void*);
+// NOLINTEND(bugprone-reserved-identifier)
 void* malloc(std::size_t n) {
   Note(n);
   return __libc_malloc(n);

@@ -166,7 +166,8 @@ TEST(DdsFloats, A32FTexelsKeepTheirValues) {
   params.format = D3DFMT_UNKNOWN;
   ASSERT_EQ(qi::BuildTextureLevels(d.data, params, out, &info), D3D_OK);
   EXPECT_EQ(out.format, D3DFMT_A32B32G32R32F);
-  EXPECT_EQ(std::memcmp(out.levels[0].bytes.data(), v, 16), 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(out.levels[0].bytes.data(), out.levels[0].bytes.data() + out.levels[0].bytes.size()),
+            std::vector<std::uint8_t>(raw, raw + 16));
 }
 
 TEST(DdsFloats, HalfFloatsWiden) {

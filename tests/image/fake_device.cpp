@@ -32,7 +32,7 @@ QUILLON_API HRESULT_ dev_CreateTexture(Handle dev, std::uint32_t width, std::uin
 }
 
 QUILLON_API HRESULT_ tex_GetSurfaceLevel(Handle texture, std::uint32_t level, Handle* out) noexcept {
-  auto& t = *reinterpret_cast<imagetest::FakeTexture*>(texture);
+  auto& t = *reinterpret_cast<imagetest::FakeTexture*>(texture);  // NOLINT(performance-no-int-to-ptr)
   if (level >= t.levels) return D3DERR_INVALIDCALL;
   Fake().surfaces.push_back({&t, level});
   *out = reinterpret_cast<Handle>(&Fake().surfaces.back());
@@ -41,7 +41,7 @@ QUILLON_API HRESULT_ tex_GetSurfaceLevel(Handle texture, std::uint32_t level, Ha
 
 QUILLON_API std::int32_t surf_SetData(Handle surface, const RECT_* rect, std::uint32_t byteCount,
                                       const void* data) noexcept {
-  auto& s = *reinterpret_cast<imagetest::FakeSurface*>(surface);
+  auto& s = *reinterpret_cast<imagetest::FakeSurface*>(surface);  // NOLINT(performance-no-int-to-ptr)
   if (rect) return 0;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   s.texture->levelBytes[s.level].assign(bytes, bytes + byteCount);
@@ -55,5 +55,5 @@ QUILLON_API std::uint32_t surf_Release(Handle surface) noexcept {
 
 QUILLON_API std::uint32_t tex_Release(Handle texture) noexcept {
   if (!texture) return 0;
-  return --reinterpret_cast<imagetest::FakeTexture*>(texture)->references;
+  return --reinterpret_cast<imagetest::FakeTexture*>(texture)->references;  // NOLINT(performance-no-int-to-ptr)
 }

@@ -255,7 +255,10 @@ TEST(Formats, FloatPicturesKeepTheirValues) {
   qi::TextureLevels out;
   ASSERT_EQ(qi::BuildTextureLevels(image, Params(0, 0, 1, D3DFMT_UNKNOWN, D3DX_FILTER_NONE), out), D3D_OK);
   EXPECT_EQ(out.format, D3DFMT_A32B32G32R32F);
-  EXPECT_EQ(std::memcmp(out.levels[0].bytes.data(), values, 32), 0);
+  std::uint8_t want[32];
+  std::memcpy(want, values, 32);
+  EXPECT_EQ(std::vector<std::uint8_t>(out.levels[0].bytes.data(), out.levels[0].bytes.data() + out.levels[0].bytes.size()),
+            std::vector<std::uint8_t>(want, want + 32));
 }
 
 struct FromFileCase {

@@ -112,7 +112,9 @@ TEST_F(Installed, TheProgramFolderDesktopEntryIconsAndMetainfoAreWhereTheDesktop
 
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
     const std::string s = std::to_string(size);
-    const fs::path icon = Root() / ("share/icons/hicolor/" + s + "x" + s + "/apps/org.korvel.Korvel.png");
+    std::string dims = s;
+    dims.append("x").append(s);
+    const fs::path icon = Root() / "share/icons/hicolor" / dims / "apps/org.korvel.Korvel.png";
     EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
   }
   const std::string svg =

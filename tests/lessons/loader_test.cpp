@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/user_files.h"
 #include "flight/flight_support.h"
 #include "lessons/modLessons.h"
 #include "lessons/pack_support.h"
@@ -368,6 +369,46 @@ TEST_F(Loader, AProgressFileThatCannotBeWrittenSaysSoOnce) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("ps.cfg"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A disk that fills up half-way through the write: the old file stays whole, the failure is said
+// once however often the lesson is saved, and the next write that can succeed does.
+TEST_F(Loader, AWriteThatFailsHalfWayKeepsTheOldFileAndSaysSoOnce) {
+  WritePack(MinimalPack());
+  const std::string old("\x02\x00\x00\x00\xAA\xBB", 6);
+  WriteBytes(folder / "ps.cfg", old);
+  ASSERT_TRUE(LoadMissionPack());
+  SetAtomicWriteFaultForTests(2);
+  ::testing::internal::CaptureStderr();
+  LessonIndex = 3;
+  SaveProgress();
+  LessonIndex = 4;
+  SaveProgressIfChanged();
+  SaveProgress();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetAtomicWriteFaultForTests(-1);
+  EXPECT_EQ(ReadBytes(folder / "ps.cfg"), old);
+  EXPECT_NE(err.find("ps.cfg"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  std::size_t leftovers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().find("ps.cfg.") != std::string::npos) ++leftovers;
+  EXPECT_EQ(leftovers, 0u) << "the temporary file was left behind";
+  SaveProgress();
+  EXPECT_EQ(ReadBytes(folder / "ps.cfg"), std::string("\x04\x00\x00\x00\xAA\xBB", 6));
+}
+
+// The lesson reached is written when it changes, and only then.
+TEST_F(Loader, AChangedLessonIsWrittenAtOnce) {
+  WritePack(MinimalPack());
+  WriteBytes(folder / "ps.cfg", std::string("\x01\x00\x00\x00", 4));
+  ASSERT_TRUE(LoadMissionPack());
+  std::filesystem::remove(folder / "ps.cfg");
+  SaveProgressIfChanged();
+  EXPECT_FALSE(std::filesystem::exists(folder / "ps.cfg")) << "written with nothing changed";
+  LessonIndex = 2;
+  SaveProgressIfChanged();
+  EXPECT_EQ(ReadBytes(folder / "ps.cfg"), std::string("\x02\x00\x00\x00", 4));
 }
 
 TEST(Windows1256, ArabicLettersBecomeUtf8) {

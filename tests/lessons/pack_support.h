@@ -19,7 +19,7 @@ namespace pack_test {
 // UTF-8 text as Windows-1256 bytes (the test texts hold only characters of that code page).
 inline std::string ToWindows1256(const std::string& utf8) {
   iconv_t cd = iconv_open("WINDOWS-1256", "UTF-8");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr): iconv's failure value
   std::string out(utf8.size() * 2 + 1, '\0');
   char* in = const_cast<char*>(utf8.data());
   std::size_t inLeft = utf8.size();

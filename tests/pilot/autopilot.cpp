@@ -661,7 +661,8 @@ double Autopilot::ClimbStartHeight(double distance) {
   vz /= len;
   // The height needed now so that a steady climb clears every point ahead by the margin.
   double needed = 0.0;
-  for (double s = 6.0; s <= distance; s += 6.0) {
+  for (int step = 1; 6.0 * step <= distance; ++step) {
+    const double s = 6.0 * step;
     for (double side : {-8.0, 0.0, 8.0}) {
       const double g = Ground(ap.position.x + vx * s + vz * side, ap.position.z + vz * s - vx * side);
       needed = std::max(needed, g + ClimbMargin - ClimbGradient * s);

@@ -4,6 +4,7 @@
 #include <stb_image.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "aircraft/cAP.h"
 #include "device/bridge.h"
+#include "cockpit/debrief_flow.h"
 #include "lessons/modLessons.h"
 #include "pilot/autopilot.h"
 #include "base/frame_state.h"
@@ -410,3 +412,120 @@ TEST_F(ScriptedPilot, FlysTheFixturePack) {
 }
 
 }  // namespace
+
+// The debrief of each shipped lesson as the pilot flies it: the picture kept in the flights folder
+// shows the flown track through every checkpoint on the map, and nothing of the track's colour far
+// from the path flown.
+class ScriptedPilotDebrief : public ScriptedPilot {
+ protected:
+  void SetUp() override {
+    ScriptedPilot::SetUp();
+    // KORVEL_DEBRIEF_DIR keeps the pictures for looking at them; by default they go with the test.
+    const char* keep = std::getenv("KORVEL_DEBRIEF_DIR");
+    data_ = keep && *keep ? fs::path(keep) : folder_ / "data";
+    const char* old = std::getenv("XDG_DATA_HOME");
+    oldData_ = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    debrief::ResetStorageForTests();
+    debrief::EnableDebriefs(true);
+    SetLessonStepWatcher({.before = &debrief::BeforeLessonStep, .after = &debrief::AfterLessonStep});
+  }
+  void TearDown() override {
+    debrief::EnableDebriefs(false);
+    SetLessonStepWatcher({});
+    if (oldData_)
+      setenv("XDG_DATA_HOME", oldData_->c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    debrief::ResetStorageForTests();
+    ScriptedPilot::TearDown();
+  }
+  fs::path data_;
+  std::optional<std::string> oldData_;
+};
+
+// Distance from a point to the segment ab.
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  const double len = dx * dx + dy * dy;
+  double t = len > 0 ? ((px - ax) * dx + (py - ay) * dy) / len : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+TEST_F(ScriptedPilotDebrief, EachLessonsDebriefShowsTheTrackThroughEveryCheckpoint) {
+  ASSERT_TRUE(UseShippedLand());
+  const fs::path pack = fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls";
+  ASSERT_TRUE(LoadPack(pack));
+  const std::int32_t count = LessonCount;
+  for (std::int32_t i = 0; i < count; ++i) {
+    SCOPED_TRACE("lesson " + std::to_string(i));
+    ASSERT_TRUE(LoadPack(pack));
+    crush_cues = 0;
+    SeedRandom(1234.0f + static_cast<float>(i));
+    AP().Reset();
+    const auto times = FlyAllLessons(900 * StepsPerSecond, i, true);
+    ASSERT_EQ(times.size(), 1u);
+    ASSERT_TRUE(debrief::DebriefShown());
+    const flightlog::FlightRecord& flight = debrief::DebriefedFlight();
+    EXPECT_EQ(flight.End(), flightlog::FlightEnd::LessonPassed);
+    EXPECT_EQ(flight.CheckpointsPassed(), static_cast<int>(flight.Checkpoints().size()));
+    const debrief::Picture& picture = debrief::LastPicture();
+    ASSERT_FALSE(picture.pngPath.empty());
+    ASSERT_TRUE(fs::exists(picture.textPath));
+
+    int w = 0, h = 0, n = 0;
+    stbi_uc* png = stbi_load(picture.pngPath.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr) << picture.pngPath;
+    ASSERT_EQ(w, picture.size.width);
+    ASSERT_EQ(h, picture.size.height);
+    auto isTrack = [&](int x, int y) {
+      const stbi_uc* p = png + (static_cast<std::size_t>(y) * w + x) * 3;
+      return std::abs(p[0] - debrief::TrackRgb[0]) < 24 && std::abs(p[1] - debrief::TrackRgb[1]) < 24 &&
+             std::abs(p[2] - debrief::TrackRgb[2]) < 24;
+    };
+    // The map, and where the end of a long flight is shown larger, the inset over it.
+    const debrief::MapView main = debrief::ViewFor(flight, picture.size);
+    const std::optional<debrief::MapView> inset = debrief::InsetFor(flight, picture.size);
+    auto inside = [](const debrief::MapView& v, double x, double y) {
+      return x >= v.left && y >= v.top && x < v.left + v.width && y < v.top + v.height;
+    };
+    auto viewAt = [&](double x, double y) -> const debrief::MapView& {
+      return inset && inside(*inset, x, y) ? *inset : main;
+    };
+    for (std::size_t c = 0; c < flight.Checkpoints().size(); ++c) {
+      const auto& m = flight.Checkpoints()[c];
+      int near = 0;
+      for (const debrief::MapView* v : {&main, inset ? &*inset : nullptr}) {
+        if (!v) continue;
+        const double cx = v->PixelX(m.position.x), cy = v->PixelY(m.position.z);
+        if (!inside(*v, cx, cy) || &viewAt(cx, cy) != v) continue;  // hidden under the inset
+        for (int y = static_cast<int>(cy) - 18; y <= static_cast<int>(cy) + 18; ++y)
+          for (int x = static_cast<int>(cx) - 18; x <= static_cast<int>(cx) + 18; ++x)
+            if (x >= 0 && y >= 0 && x < w && y < h && std::hypot(x - cx, y - cy) <= 18 && isTrack(x, y) &&
+                &viewAt(x, y) == v)
+              ++near;
+      }
+      EXPECT_GT(near, 3) << "no track near checkpoint " << c + 1;
+    }
+    // Every pixel of the track's colour on the map lies on the path flown.
+    int far = 0, onMap = 0;
+    for (int y = static_cast<int>(main.top); y < static_cast<int>(main.top + main.height); ++y)
+      for (int x = static_cast<int>(main.left); x < static_cast<int>(main.left + main.width); ++x) {
+        if (!isTrack(x, y)) continue;
+        ++onMap;
+        const debrief::MapView& view = viewAt(x, y);
+        double best = 1e30;
+        for (int k = 1; k < flight.TrackCount() && best > 4.0; ++k) {
+          const auto& a = flight.Track(k - 1);
+          const auto& b = flight.Track(k);
+          best = std::min(best, SegmentDistance(x + 0.5, y + 0.5, view.PixelX(a.x), view.PixelY(a.z),
+                                                view.PixelX(b.x), view.PixelY(b.z)));
+        }
+        if (best > 4.0) ++far;
+      }
+    stbi_image_free(png);
+    EXPECT_GT(onMap, 100);
+    EXPECT_EQ(far, 0) << "track-coloured pixels away from the flown path";
+  }
+}

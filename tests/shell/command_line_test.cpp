@@ -108,6 +108,7 @@ TEST(CommandLine, EveryOptionIsListedByHelp) {
 TEST(CommandLine, PlainArgumentsBecomeTheCommandLine) {
   std::vector<std::string> args = {"Korvel", "--window", "640x480", "my", "pack.nls"};
   std::vector<char*> argv;
+  argv.reserve(args.size());
   for (std::string& a : args) argv.push_back(a.data());
   ProgramOptions options;
   EXPECT_EQ(TakeCommandLine(static_cast<int>(argv.size()), argv.data(), &options), std::nullopt);

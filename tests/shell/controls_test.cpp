@@ -117,6 +117,27 @@ TEST(KeyMapping, SdlKeysGiveWindowsVirtualKeyCodes) {
   EXPECT_EQ(VirtualKeyFromSdl(SDLK_UNKNOWN), -1);
 }
 
+// Under an Arabic layout the I key's code is the layout's letter (U+0647); its place still names it.
+TEST(KeyMapping, LettersDigitsAndPunctuationGoByTheirPlaceOnTheKeyboard) {
+  struct Case {
+    SDL_Scancode place;
+    SDL_Keycode code;  // what the layout made of it
+    int expected;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_I, 0x647, 'I'},          {SDL_SCANCODE_A, 0x634, 'A'},
+      {SDL_SCANCODE_Z, 0x626, 'Z'},          {SDL_SCANCODE_Q, SDLK_a, 'Q'},  // AZERTY's A
+      {SDL_SCANCODE_1, 0x661, '1'},          {SDL_SCANCODE_9, SDLK_LEFTPAREN, '9'},
+      {SDL_SCANCODE_0, 0x660, '0'},          {SDL_SCANCODE_SEMICOLON, 0x643, 186},
+      {SDL_SCANCODE_APOSTROPHE, 0x637, 222}, {SDL_SCANCODE_UP, SDLK_UP, vk::Up},
+      {SDL_SCANCODE_HOME, SDLK_HOME, vk::Home}, {SDL_SCANCODE_RETURN, SDLK_RETURN, vk::Return},
+      {SDL_SCANCODE_F1, SDLK_F1, 112},       {SDL_SCANCODE_UNKNOWN, SDLK_ESCAPE, vk::Escape},
+      {SDL_SCANCODE_UNKNOWN, 0x647, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VirtualKeyFromSdlEvent(c.place, c.code), c.expected) << SDL_GetScancodeName(c.place) << " " << c.code;
+}
+
 TEST(KeyMapping, OutOfRangeCodesAreIgnored) {
   ClearKeys();
   KeyDown(-1);

@@ -1,21 +1,29 @@
 // The real program for ten minutes on a private display, with keys typed into it the way a player
 // mashes them: lessons flown and abandoned, free flight, engine keys, controls held and let go.
-// After a warm-up that has visited every panel and mode its resident memory must stay flat (less
-// than 2 MiB of growth), nothing may be printed, and Esc on the welcome panel ends it normally.
+// It must not leak, nothing may be printed, and Esc on the welcome panel ends it normally.
 //
-// KORVEL_SOAK_SECONDS sets the time (default 600).
+// A leak is memory the program allocates and never gives back, so that what it holds grows with
+// the time it runs. The program reports the allocator's bytes in use once a second (a test-only
+// report); the resident size is not used, since the renderer's frame data and the allocator's
+// keeping and trimming of free pages move it by megabytes with the machine's load. After a warm-up
+// that has visited every panel and mode and lasts until the figure settles, the floor of each ten
+// seconds (the moments with the least frame data in flight) is fitted with a straight line over
+// the whole run: its trend must stay under kLeakBytesPerSecond.
+//
+// KORVEL_SOAK_SECONDS sets the time (default 600). KORVEL_TEST_LEAK_KIB_PER_S, passed on to the
+// program, plants a leak (the check must then fail).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "badfiles/end_with_escape.h"
 #include "e2e/program_runner.h"
 
 using e2e::ProgramRun;
@@ -32,7 +40,59 @@ double SoakSeconds() {
   return 600;
 }
 
-[[maybe_unused]] constexpr long kAllowedGrowthKiB = 2048;
+// 16 KiB a second is 56 MiB an hour; the planted leak of 64 KiB a second is four times that.
+constexpr double kLeakBytesPerSecond = 16 * 1024;
+// The warm-up ends once the floors of two ten-second windows in a row differ by less than this.
+constexpr double kSettledBytes = 1024 * 1024;
+constexpr double kWindowSeconds = 10;
+
+struct Sample {
+  double at;     // seconds since the program's start
+  double bytes;  // heap bytes in use
+};
+
+// The heap samples of the program's report so far.
+std::vector<Sample> ReadReport(const std::string& path) {
+  std::vector<Sample> samples;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    double at = 0;
+    unsigned long long bytes = 0;
+    const std::size_t heap = line.find("heap=");
+    if (heap == std::string::npos || std::sscanf(line.c_str(), "t=%lf", &at) != 1 ||
+        std::sscanf(line.c_str() + heap, "heap=%llu", &bytes) != 1)
+      continue;
+    samples.push_back({at, static_cast<double>(bytes)});
+  }
+  return samples;
+}
+
+// The lowest sample of each whole window of kWindowSeconds from `from` on, at the window's middle.
+std::vector<Sample> WindowFloors(const std::vector<Sample>& samples, double from) {
+  std::vector<Sample> floors;
+  if (samples.empty()) return floors;
+  const double last = samples.back().at;
+  for (double start = from; start + kWindowSeconds <= last; start += kWindowSeconds) {
+    double floor = -1;
+    for (const Sample& s : samples)
+      if (s.at >= start && s.at < start + kWindowSeconds && (floor < 0 || s.bytes < floor)) floor = s.bytes;
+    if (floor >= 0) floors.push_back({start + kWindowSeconds / 2, floor});
+  }
+  return floors;
+}
+
+// The trend of the points in bytes a second: the median of the slopes between every two of them
+// (one window that caught a busy moment moves it little, unlike a least-squares line).
+double Slope(const std::vector<Sample>& points) {
+  std::vector<double> slopes;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (std::size_t j = i + 1; j < points.size(); ++j)
+      slopes.push_back((points[j].bytes - points[i].bytes) / (points[j].at - points[i].at));
+  if (slopes.empty()) return 0;
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2), slopes.end());
+  return slopes[slopes.size() / 2];
+}
 
 class Player {
  public:
@@ -57,21 +117,26 @@ class Player {
     Wait(0.5);
   }
 
-  // Esc until the program ends: from a flight to the welcome panel, from there out.
+  // Esc until the program ends: from a flight or a briefing to the welcome panel, from there out.
+  // Each Esc waits for what it leads to, as the program reports it.
   int Quit() {
     trail_.push_back("Escape...");
-    return e2e::EndWithEscape(run_, 6, 60);
+    for (int i = 0; i < 6 && run_.Running(); ++i) {
+      const bool welcome = run_.LastReport().find("mode=0") != std::string::npos;
+      run_.Key("Escape");
+      const auto end = Clock::now() + std::chrono::seconds(60);
+      while (Clock::now() < end && run_.Running() &&
+             (welcome || run_.LastReport().find("mode=0") == std::string::npos))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return run_.WaitForExit(60);
   }
 
-  // Waits, taking a memory sample every second; false once the program has ended.
+  // Waits; false once the program has ended.
   bool Wait(double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
       if (!run_.Running()) return false;
-      if (Clock::now() >= nextSample_) {
-        samples.push_back({Elapsed(), run_.ResidentKiB()});
-        nextSample_ = Clock::now() + std::chrono::seconds(1);
-      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return run_.Running();
@@ -86,19 +151,13 @@ class Player {
 
   double Elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
-  struct Sample {
-    double at;
-    long kib;
-  };
-  std::vector<Sample> samples;
-
  private:
   void Tap(const char* key) {
     trail_.push_back(key);
     run_.Key(key);
-    if (std::getenv("SOAK_SHOTS")) {
+    if (const char* shots = std::getenv("SOAK_SHOTS")) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      run_.Screenshot(std::string(std::getenv("SOAK_SHOTS")) + "/" + std::to_string(trail_.size()) + "-" + key + ".png");
+      run_.Screenshot(std::string(shots) + "/" + std::to_string(trail_.size()) + "-" + key + ".png");
     }
   }
   void StartEngine() {
@@ -136,15 +195,7 @@ class Player {
   std::mt19937 random_;
   std::vector<std::string> trail_;
   const Clock::time_point start_ = Clock::now();
-  Clock::time_point nextSample_ = Clock::now();
 };
-
-long FloorKiB(const std::vector<Player::Sample>& samples, double from, double to) {
-  long floor = 0;
-  for (const auto& s : samples)
-    if (s.at >= from && s.at <= to && s.kib > 0 && (floor == 0 || s.kib < floor)) floor = s.kib;
-  return floor;
-}
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -155,58 +206,55 @@ long FloorKiB(const std::vector<Player::Sample>& samples, double from, double to
 #define SOAK_UNDER_ASAN 1
 #endif
 
-TEST(ProgramSoak, MemoryStaysFlatAndNothingIsPrinted) {
+TEST(ProgramSoak, HeapStaysFlatAndNothingIsPrinted) {
   const double total = SoakSeconds();
-#ifdef SOAK_UNDER_ASAN
-  // AddressSanitizer keeps freed blocks in a quarantine of 256 MiB before reusing them, so the
-  // renderer's steady allocate-and-free of its frame data reads as growth for the whole run. A
-  // quarantine of 2 MiB keeps the program's memory near its real size.
-  {
-    const char* have = std::getenv("ASAN_OPTIONS");
-    std::string options = have && *have ? std::string(have) + ":" : std::string();
-    setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=2").c_str(), 1);
-  }
-#endif
   ProgramRun run;
+  const std::string report = run.ReportPath().string();
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
   Player player(run, 4242u);
   ASSERT_TRUE(player.Wait(2)) << run.Stderr();  // the first step opens the welcome panel
 
-  // Warm-up: the briefing and two flights, so that every drawing object has been made once.
+  // Warm-up: the briefing and two flights, so that every drawing object has been made once, then
+  // more flights until the heap's floor has settled (at most three minutes more).
   const double fly = std::clamp(total / 20, 5.0, 20.0);
   player.Begin();
   player.Round(fly);
   player.Round(fly);
   ASSERT_TRUE(run.Running()) << run.Stderr();
-  const double warm = player.Elapsed();
+  double warm = 0;  // in the program's time
+  for (const auto limit = Clock::now() + std::chrono::minutes(3); run.Running();) {
+    const std::vector<Sample> samples = ReadReport(report);
+    ASSERT_FALSE(samples.empty()) << "the program reports no heap figure";
+    const std::vector<Sample> floors = WindowFloors(samples, samples.back().at - 2 * kWindowSeconds);
+    if (floors.size() == 2 && std::abs(floors[1].bytes - floors[0].bytes) < kSettledBytes) {
+      warm = samples.back().at;
+      break;
+    }
+    if (Clock::now() > limit) {
+      warm = samples.back().at;
+      std::printf("program soak: the heap had not settled after the warm-up's limit\n");
+      break;
+    }
+    player.Round(fly);
+  }
 
-  while (player.Elapsed() < warm + total && run.Running()) player.Round(fly);
+  const double measuredFrom = player.Elapsed();
+  while (player.Elapsed() < measuredFrom + total && run.Running()) player.Round(fly);
   ASSERT_TRUE(run.Running()) << "the program ended (status " << run.WaitForExit(1) << ") during the soak at "
                              << player.Elapsed() << " s, " << player.Trail() << ":\n"
                              << run.Stderr();
-  const double end = player.Elapsed();
 
-  // The floor of the first and of the last 15 seconds after the warm-up. Over that floor the
-  // resident size rises and falls by several MiB with the renderer's frame data in flight (how
-  // many frames' worth is queued depends on timing; the loop hands freed pages back every two
-  // seconds), which is not growth; a leak raises the floor itself.
-  const long first = FloorKiB(player.samples, warm, warm + 15);
-  const long last = FloorKiB(player.samples, end - 15, end);
-  long peak = 0;
-  for (const auto& s : player.samples) peak = std::max(peak, s.kib);
-  std::printf("program soak: %.0f s after a %.0f s warm-up, resident %ld KiB then %ld KiB (peak %ld KiB)\n",
-              end - warm, warm, first, last, peak);
-  ASSERT_GT(first, 0);
-#ifdef SOAK_UNDER_ASAN
-  // The sanitizer's own allocator decides the resident size here (it keeps and returns pages by
-  // its own rules, and the program's trimming of the system allocator does not reach it); the
-  // limit holds for the program as shipped, in the plain build. This build still flies the whole
-  // soak for the sanitizers' reports, the silence on standard error and the clean exit.
-  std::printf("program soak: growth %ld KiB, not held to the limit under AddressSanitizer\n", last - first);
-#else
-  EXPECT_LT(last - first, kAllowedGrowthKiB) << "resident memory grew from " << first << " KiB to " << last << " KiB";
-#endif
+  const std::vector<Sample> samples = ReadReport(report);
+  const std::vector<Sample> floors = WindowFloors(samples, warm);
+  ASSERT_GE(floors.size(), 3u) << "too few heap samples after the warm-up: " << samples.size();
+  const double slope = Slope(floors);
+  const double length = floors.back().at - floors.front().at;
+  std::printf("program soak: %.0f s after a %.0f s warm-up, heap floor %.0f KiB then %.0f KiB, trend %+.2f KiB/s "
+              "(%+.0f KiB over the run), limit %.0f KiB/s\n",
+              length + kWindowSeconds, warm, floors.front().bytes / 1024, floors.back().bytes / 1024, slope / 1024,
+              slope * length / 1024, kLeakBytesPerSecond / 1024);
+  EXPECT_LT(slope, kLeakBytesPerSecond) << "the heap grows by " << slope / 1024 << " KiB a second";
 
   EXPECT_EQ(player.Quit(), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");

@@ -2,6 +2,7 @@
 // the wind's rounding and repeat skipping, muting, and cues without a sound set.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "base/modUtil.h"
@@ -16,7 +17,7 @@ using C = VoiceCall;
 // The clock runs on a counter the test sets, in milliseconds.
 std::int64_t now_ms = 0;
 std::int64_t TestCounter() { return now_ms; }
-void ClockAt(double seconds) { now_ms = static_cast<std::int64_t>(seconds * 1000.0 + 0.5); }
+void ClockAt(double seconds) { now_ms = std::llround(seconds * 1000.0); }
 
 struct CueRecord {
   Cue cue;
@@ -45,7 +46,9 @@ class CueTest : public ::testing::Test {
     delete folder_;
   }
   void SetUp() override {
-    if (!LoadedSound(SoundId::Turb)) ASSERT_TRUE(LoadSounds(FakeWindow()));
+    if (!LoadedSound(SoundId::Turb)) {
+      ASSERT_TRUE(LoadSounds(FakeWindow()));
+    }
     StartVoiceLog();
   }
   void TearDown() override { StopVoiceLog(); }
@@ -131,7 +134,9 @@ std::vector<std::int32_t> CrushVoicesPlayed() {
   std::vector<std::int32_t> voices;
   for (const VoiceRecord& r : VoiceLog()) {
     if (r.sound == kCrush && r.call == C::Play) voices.push_back(r.voice);
-    if (r.sound == kCrush && r.call == C::SetVol) EXPECT_EQ(r.value, -1000);
+    if (r.sound == kCrush && r.call == C::SetVol) {
+      EXPECT_EQ(r.value, -1000);
+    }
   }
   return voices;
 }

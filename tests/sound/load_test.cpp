@@ -103,6 +103,7 @@ class LoadSoundsTest : public ::testing::Test {
     });
     const bool ok = LoadSounds(FakeWindow());
     SetVoiceObserver(nullptr);
+    sink = nullptr;
     log_.clear();
     for (auto& [address, record] : raw) {
       for (int id = 0; id < 9; ++id)

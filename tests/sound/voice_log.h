@@ -31,7 +31,7 @@ struct VoiceRecord {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const VoiceRecord& r) {
-  static const char* const calls[] = {"Play", "PlayLoop", "StopPlay", "SetFreq", "SetVol", "Release"};
+  static const char* const calls[] = {"Play", "PlayLoop", "StopPlay", "SetFreq", "SetVol", "Release", "Pause", "Resume"};
   const char* name = r.sound >= 0 ? kSoundNames[r.sound] : "?";
   return os << name << "." << calls[static_cast<int>(r.call)] << "(voice " << r.voice << ", " << r.value
             << ")";

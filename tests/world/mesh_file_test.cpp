@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<char> MeshBytes(std::int32_t v, std::int32_t i, int vertexRecords, std::vector<std::uint16_t> indices) {
+std::vector<char> MeshBytes(std::int32_t v, std::int32_t i, int vertexRecords, const std::vector<std::uint16_t>& indices) {
   std::vector<char> b(8);
   std::memcpy(b.data(), &v, 4);
   std::memcpy(b.data() + 4, &i, 4);

@@ -385,8 +385,8 @@ TEST_F(World, SunIsDrawnInTheSunDirection) {
     for (int x = 0; x < W; ++x)
       if (Brightness(At(frame, x, y)) > best) best = Brightness(At(frame, x, y)), bx = x, by = y;
   EXPECT_GT(best, 3 * 235);
-  EXPECT_NEAR(bx, W / 2, 6);
-  EXPECT_NEAR(by, H / 2, 6);
+  EXPECT_NEAR(bx, W / 2.0, 6);
+  EXPECT_NEAR(by, H / 2.0, 6);
   // Away from it the sky is plain: turned 90 degrees there is no such spot.
   scene->LookFrom(eye, MakeVec3(300 + 255, 60 + 100, 1000));
   scene->DrawWorld(false);

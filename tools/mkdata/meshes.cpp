@@ -84,6 +84,7 @@ Vec3 FuselagePoint(double z, double theta) {
 std::vector<double> FuselageStations() {
   std::vector<double> z;
   const int nose = 18, mid = 6, tail = 14;
+  z.reserve(nose + mid + tail + 1);
   for (int k = 0; k < nose; ++k) z.push_back(kNoseStartZ + (kNoseZ - kNoseStartZ) * std::cos(kPi / 2 * k / nose));
   for (int k = 0; k < mid; ++k) z.push_back(kNoseStartZ + (kTailStartZ - kNoseStartZ) * k / mid);
   for (int k = 0; k <= tail; ++k) z.push_back(kTailStartZ + (kTailZ - kTailStartZ) * k / tail);
@@ -98,6 +99,7 @@ void AddFuselage(PartBuilder& b) {
   b.Grid(static_cast<int>(zs.size()), around, true, [&](int i, int j) { return FuselagePoint(zs[i], theta(j)); },
          [&](int i, int j) { return FuselageUv(zs[i], theta(j)); });
   std::vector<Vec3> end;
+  end.reserve(around);
   for (int j = 0; j < around; ++j) end.push_back(FuselagePoint(kTailZ, theta(j)));
   b.Fan(end, [](Vec3) { return kDark; });
   b.EndShell();
@@ -115,6 +117,7 @@ void AddTube(PartBuilder& b, Vec3 centre, double radius, double zFront, double z
          [](int, int) { return kMetal; });
   for (double z : {zFront, zBack}) {
     std::vector<Vec3> ring;
+    ring.reserve(around);
     for (int j = 0; j < around; ++j) ring.push_back(point(z, j));
     b.Fan(ring, [](Vec3) { return kDark; });
   }
@@ -140,6 +143,7 @@ void AddIntake(PartBuilder& b, double side) {
   b.Grid(rows, around, true, [&](int i, int j) { return point(zAt(i), j); },
          [&](int i, int j) { return FuselageUv(zAt(i), kPi / 2 - 0.4 * std::cos(2 * kPi * j / around)); });
   std::vector<Vec3> mouth;
+  mouth.reserve(around);
   for (int j = 0; j < around; ++j) mouth.push_back(point(zMouth, j));
   b.Fan(mouth, [](Vec3) { return kDark; });
   b.EndShell();
@@ -206,6 +210,7 @@ void AddSurfacePiece(PartBuilder& b, const Planform& pf, double side, double ax0
          [&](int i, int j) { return pf.Uv(pf.Point(side, ax(i), s(i, hingeCol), 1), false); });
   for (int i : {0, spanRows - 1}) {
     std::vector<Vec3> ring;
+    ring.reserve(chordCols);
     for (int j = 0; j < chordCols; ++j) ring.push_back(pf.Point(side, ax(i), s(i, j), 1));
     for (int j = chordCols - 1; j >= 0; --j) {
       const Vec3 p = pf.Point(side, ax(i), s(i, j), -1);
@@ -238,6 +243,7 @@ void AddFin(PartBuilder& b) {
            });
   for (int i : {0, rows - 1}) {
     std::vector<Vec3> ring;
+    ring.reserve(cols);
     for (int j = 0; j < cols; ++j) ring.push_back(point(i, j, 1));
     for (int j = cols - 2; j >= 1; --j) ring.push_back(point(i, j, -1));
     b.Fan(ring, [](Vec3 p) { return FinUv(p.y, p.z); });
@@ -277,6 +283,7 @@ void AddWheel(PartBuilder& b, Vec3 centre, double radius, double halfWidth) {
     b.Grid(2, around, true, [&](int i, int j) { return point(face * halfWidth, (i == 0 ? profile[0] : hub) * radius, j); },
            [](int, int) { return kDark; });
     std::vector<Vec3> ring;
+    ring.reserve(around);
     for (int j = 0; j < around; ++j) ring.push_back(point(face * halfWidth, hub * radius, j));
     b.Fan(ring, [](Vec3) { return kMetal; });
   }

@@ -52,7 +52,8 @@ std::string ConvertLine(iconv_t cd, const std::string& line, const std::string& 
 
 std::string ConvertPackText(const std::string& utf8, const std::string& sourceName) {
   iconv_t cd = iconv_open("WINDOWS-1256", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert UTF-8 to WINDOWS-1256");
+  if (cd == reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr): iconv's failure value
+    throw std::runtime_error("iconv cannot convert UTF-8 to WINDOWS-1256");
   const std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
   std::string text = utf8;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);

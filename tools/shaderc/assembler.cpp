@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "shader/opcodes.h"
+
 namespace shaderc {
 namespace {
 
@@ -18,45 +20,7 @@ struct AsmError {
 
 [[noreturn]] void Error(const std::string& m) { throw AsmError{m}; }
 
-enum : std::uint32_t {
-  kTemp = 0, kInput = 1, kConst = 2, kAddr = 3, kRastOut = 4, kAttrOut = 5, kOutput = 6, kConstInt = 7,
-  kColorOut = 8, kDepthOut = 9, kSampler = 10, kConstBool = 14, kLoop = 15, kMisc = 17, kLabel = 18,
-  kPredicate = 19,
-};
-
-struct OpDef {
-  const char* name;
-  std::uint32_t op;
-  bool dst;
-  int minSrc, maxSrc;
-};
-
-// Instructions by name; the comparison and texld variants are suffixes handled separately.
-constexpr OpDef kOps[] = {
-    {"nop", 0, false, 0, 0},     {"mov", 1, true, 1, 1},      {"add", 2, true, 2, 2},
-    {"sub", 3, true, 2, 2},      {"mad", 4, true, 3, 3},      {"mul", 5, true, 2, 2},
-    {"rcp", 6, true, 1, 1},      {"rsq", 7, true, 1, 1},      {"dp3", 8, true, 2, 2},
-    {"dp4", 9, true, 2, 2},      {"min", 10, true, 2, 2},     {"max", 11, true, 2, 2},
-    {"slt", 12, true, 2, 2},     {"sge", 13, true, 2, 2},     {"exp", 14, true, 1, 1},
-    {"log", 15, true, 1, 1},     {"lit", 16, true, 1, 1},     {"dst", 17, true, 2, 2},
-    {"lrp", 18, true, 3, 3},     {"frc", 19, true, 1, 1},     {"m4x4", 20, true, 2, 2},
-    {"m4x3", 21, true, 2, 2},    {"m3x4", 22, true, 2, 2},    {"m3x3", 23, true, 2, 2},
-    {"m3x2", 24, true, 2, 2},    {"call", 25, false, 1, 1},   {"callnz", 26, false, 2, 2},
-    {"loop", 27, false, 2, 2},   {"ret", 28, false, 0, 0},    {"endloop", 29, false, 0, 0},
-    {"label", 30, false, 1, 1},  {"pow", 32, true, 2, 2},     {"crs", 33, true, 2, 2},
-    {"sgn", 34, true, 1, 3},     {"abs", 35, true, 1, 1},     {"nrm", 36, true, 1, 1},
-    {"sincos", 37, true, 1, 3},  {"rep", 38, false, 1, 1},    {"endrep", 39, false, 0, 0},
-    {"if", 40, false, 1, 1},     {"ifc", 41, false, 2, 2},    {"else", 42, false, 0, 0},
-    {"endif", 43, false, 0, 0},  {"break", 44, false, 0, 0},  {"breakc", 45, false, 2, 2},
-    {"mova", 46, true, 1, 1},    {"texkill", 65, true, 0, 0}, {"texld", 66, true, 2, 2},
-    {"texldp", 66, true, 2, 2},  {"texldb", 66, true, 2, 2},  {"expp", 78, true, 1, 1},
-    {"logp", 79, true, 1, 1},    {"cmp", 88, true, 3, 3},     {"dp2add", 90, true, 3, 3},
-    {"dsx", 91, true, 1, 1},     {"dsy", 92, true, 1, 1},     {"texldd", 93, true, 4, 4},
-    {"setp", 94, true, 2, 2},    {"texldl", 95, true, 2, 2},  {"breakp", 96, false, 1, 1},
-};
-
-const char* kUsages[] = {"position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",
-                         "binormal", "tessfactor", "positiont", "color", "fog", "depth", "sample"};
+using namespace quillon::shader::isa;
 
 std::string Lower(std::string_view s) {
   std::string r(s);
@@ -263,9 +227,7 @@ struct Assembler {
     return c[0] | c[1] << 2 | c[2] << 4 | c[3] << 6;
   }
 
-  static std::uint32_t RegBits(std::uint32_t type, std::uint32_t index) {
-    return 0x80000000u | ((type & 7) << 28) | ((type & 0x18) << 8) | (index & 0x7FF);
-  }
+  static std::uint32_t RegBits(std::uint32_t type, std::uint32_t index) { return RegisterToken(type, index); }
 
   void EmitRel(const Reg& r) {
     if (!r.relative) return;
@@ -293,7 +255,7 @@ struct Assembler {
     } else if (StartsWith(text, "!")) {
       notMod = true;
       text = Trim(text.substr(1));
-    } else if (StartsWith(text, "1") && Trim(text.substr(1)).rfind("-", 0) == 0) {
+    } else if (StartsWith(text, "1") && Trim(text.substr(1)).rfind('-', 0) == 0) {
       comp = true;
       text = Trim(Trim(text.substr(1)).substr(1));
     }
@@ -336,7 +298,7 @@ struct Assembler {
     else if (v == "vs_2_x" || v == "ps_2_x") { major = 2; minor = 1; }
     else if (v == "vs_3_0" || v == "ps_3_0") { major = 3; minor = 0; }
     else Error("unsupported version \"" + line + "\"");
-    out.push_back((vs ? 0xFFFE0000u : 0xFFFF0000u) | (major << 8) | minor);
+    out.push_back((vs ? kVertexVersionToken : kPixelVersionToken) | (major << 8) | minor);
   }
 
   static std::uint32_t FloatBits(const std::string& s) {
@@ -394,9 +356,8 @@ struct Assembler {
     std::string name = parts[0];
     if (name == "dcl") return Dcl(parts, operands, pred);
     if (name == "def" || name == "defi" || name == "defb") return Def(name, parts, operands, pred);
-    const OpDef* def = nullptr;
-    for (const OpDef& d : kOps)
-      if (name == d.name) def = &d;
+    // texldp and texldb are texld with a control value.
+    const OpInfo* def = FindOp(name == "texldp" || name == "texldb" ? std::string_view("texld") : name);
     if (!def) Error("unknown instruction \"" + mnemonic + "\"");
     std::uint32_t control = 0, mods = 0, shift = 0;
     if (name == "texldp") control = 1;
@@ -421,17 +382,17 @@ struct Assembler {
       else if (s == "d2") shift = 15;
       else if (s == "d4") shift = 14;
       else if (s == "d8") shift = 13;
-      else Error("unknown suffix _" + s + " on " + name);
+      else Error("unknown suffix _" + s + " on " + name);  // NOLINT(performance-inefficient-string-concatenation)
     }
     if (needsCompare && control == 0) Error(name + " needs a comparison suffix (_gt, _eq, _ge, _lt, _ne, _le)");
-    if ((mods || shift) && !def->dst) Error("modifier on " + name + ", which writes no register");
-    int nsrc = static_cast<int>(operands.size()) - (def->dst ? 1 : 0);
-    if (nsrc < def->minSrc || nsrc > def->maxSrc || (def->dst && operands.empty()))
+    if ((mods || shift) && !def->hasDst) Error("modifier on " + name + ", which writes no register");
+    int nsrc = static_cast<int>(operands.size()) - (def->hasDst ? 1 : 0);
+    if (nsrc < def->minSrc || nsrc > def->maxSrc || (def->hasDst && operands.empty()))
       Error("wrong number of operands for " + name);
     std::size_t at = out.size();
     out.push_back(0);
     std::size_t first = 0;
-    if (def->dst) {
+    if (def->hasDst) {
       EmitDst(operands[0], mods, shift);
       first = 1;
     }
@@ -454,8 +415,8 @@ struct Assembler {
       if (s == "centroid") { mods |= 4; continue; }
       if (s == "pp") { mods |= 2; continue; }
       bool found = false;
-      for (std::uint32_t u = 0; u < 14 && !found; ++u) {
-        std::string un = kUsages[u];
+      for (std::uint32_t u = 0; u < kUsageCount && !found; ++u) {
+        std::string un = Lower(kUsageNames[u]);
         if (StartsWith(s, un)) {
           std::string digits = s.substr(un.size());
           std::uint32_t idx = 0;
@@ -472,7 +433,7 @@ struct Assembler {
       if (!found) Error("unknown dcl usage _" + s);
       if (index > 15) Error("usage index above 15");
     }
-    out.push_back(31u | (2u << 24));
+    out.push_back(kDcl | (2u << 24));
     out.push_back(0x80000000u | usage | (index << 16) | (texType << 27));
     std::string base, suffix;
     SplitSuffix(ops[0], &base, &suffix);
@@ -493,7 +454,7 @@ struct Assembler {
     if (r.type != want) Error(name + " must name " + (name == "def" ? "a c register" : name == "defi" ? "an i register" : "a b register"));
     std::size_t values = name == "defb" ? 1 : 4;
     if (ops.size() != values + 1) Error(name + " needs " + std::to_string(values) + " value(s)");
-    out.push_back((name == "def" ? 81u : name == "defi" ? 48u : 47u) | (static_cast<std::uint32_t>(values + 1) << 24));
+    out.push_back((name == "def" ? kDef : name == "defi" ? kDefI : kDefB) | (static_cast<std::uint32_t>(values + 1) << 24));
     out.push_back(RegBits(r.type, r.index) | (0xFu << 16));
     for (std::size_t i = 1; i <= values; ++i) {
       if (name == "def") out.push_back(FloatBits(ops[i]));
@@ -544,7 +505,7 @@ bool Assemble(std::string_view source, std::vector<std::uint32_t>* tokens, std::
     if (error) *error = "line " + std::to_string(lineNo) + ": " + e.what();
     return false;
   }
-  a.out.push_back(0x0000FFFFu);
+  a.out.push_back(kEndToken);
   if (tokens) *tokens = std::move(a.out);
   return true;
 }

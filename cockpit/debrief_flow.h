@@ -1,0 +1,49 @@
+// The debrief in the lesson flow: the flight is recorded step by step from outside the aircraft;
+// when a lesson is passed, a flight is left with Esc or Enter, or a crash puts the aircraft back, a
+// debrief is composed, shown over the panel until Enter or Esc, and kept in the player's flights
+// folder with the best landing score of each lesson. The flow underneath runs as it would without.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cockpit/debrief_panel.h"
+#include "lessons/flight_record.h"
+
+namespace debrief {
+
+// The program turns the debriefs on at start-up; without that flights are recorded but nothing is
+// shown or written (tests of the lesson flow run without them).
+void EnableDebriefs(bool on);
+bool DebriefsEnabled();
+
+// The lesson flow's step watcher (SetLessonStepWatcher): before the step, Enter or Esc is taken
+// for a debrief that is shown (it goes away and the key does nothing more); after it, the step is
+// recorded and a flight that ended is debriefed.
+void BeforeLessonStep();
+void AfterLessonStep();
+
+// The flight being recorded, and the one the last debrief showed.
+const flightlog::FlightRecord& CurrentFlight();
+const flightlog::FlightRecord& DebriefedFlight();
+
+// The last debrief composed.
+struct Picture {
+  Size size{0, 0};
+  std::vector<std::uint32_t> pixels;
+  Texts texts;
+  std::string pngPath, textPath;  // where it was kept (empty when it was not)
+};
+const Picture& LastPicture();
+bool DebriefShown();
+
+// The best landing score kept for a lesson title, -1 when none. Read from the flights folder once.
+std::int32_t BestScore(const std::string& lessonTitle);
+// Forgets what was read of the flights folder (tests change it between cases).
+void ResetStorageForTests();
+
+// The figures of a debrief as kept beside its picture.
+std::string FiguresText(const flightlog::FlightRecord& record, const Texts& texts);
+
+}  // namespace debrief

@@ -1,0 +1,64 @@
+// The debrief picture: the flown track over a map of the land around the lesson's checkpoints, the
+// height above the ground along it, and the landing's score with its largest faults. Composed with
+// Cairo and Pango once when a flight ends, never per frame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lessons/flight_record.h"
+
+namespace debrief {
+
+// The picture is laid out at 960 x 640 and scaled to the window: as large as that, smaller when the
+// window is (never below half of it).
+constexpr int BaseWidth = 960;
+constexpr int BaseHeight = 640;
+struct Size {
+  int width, height;
+};
+Size SizeForWindow(int windowWidth, int windowHeight);
+
+// The texts of one debrief (UTF-8, logical order).
+struct Texts {
+  std::string title;
+  std::string status;
+  std::string score;       // the number, or empty without a touchdown
+  std::string scoreLabel;  // what the number is, or that there was no landing
+  std::vector<std::string> faults;
+  std::vector<std::pair<std::string, std::string>> figures;  // label, value
+  std::string best;
+  std::string footer;
+};
+// bestScore < 0: no best kept for this lesson yet.
+Texts TextsFor(const flightlog::FlightRecord& record, std::int32_t bestScore);
+
+// Where the map shows the world: picture pixel = (left + (x - x0) * scale, top + (z0 - z) * scale),
+// north (+z) up and +x to the right as on the cockpit map.
+struct MapView {
+  double x0, z0, scale;
+  double left, top, width, height;  // the map's rectangle in the picture
+  double PixelX(double x) const { return left + (x - x0) * scale; }
+  double PixelY(double z) const { return top + (z0 - z) * scale; }
+};
+MapView ViewFor(const flightlog::FlightRecord& record, Size size);
+// Where the whole map is too small for the marks at the lesson's end (a cross-country flight), an
+// inset in a corner of the map shows them larger.
+std::optional<MapView> InsetFor(const flightlog::FlightRecord& record, Size size);
+
+// The colour of the track on the map (red, green, blue), kept for nothing else.
+constexpr std::uint8_t TrackRgb[3] = {236, 40, 200};
+
+using GroundHeight = float (*)(float x, float z);
+
+// Composes into pixels (blue, green, red, 255 per pixel, rows from the top, size.width apart).
+void Compose(const flightlog::FlightRecord& record, const Texts& texts, GroundHeight ground, Size size,
+             std::uint32_t* pixels);
+
+// "m:ss" for a number of steps.
+std::string Clock(std::int64_t steps);
+
+}  // namespace debrief

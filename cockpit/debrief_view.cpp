@@ -1,0 +1,125 @@
+#include "cockpit/debrief_view.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cockpit/message_panel.h"
+#include "cockpit/modSprite.h"
+#include "base/frame_state.h"
+
+namespace debrief {
+namespace {
+
+Direct3DTexture9 picture_texture;
+int picture_width = 0, picture_height = 0;
+bool picture_shown = false;
+
+Direct3DTexture9 strip_texture;
+std::string strip_text;
+std::vector<std::uint32_t> strip_pixels;
+
+bool Upload(Direct3DTexture9* texture, int width, int height, int* haveWidth, int* haveHeight,
+            const std::uint32_t* pixels) {
+  if (!Device) return false;
+  if (!*texture || *haveWidth != width || *haveHeight != height) {
+    texture->Release();
+    *texture = Device.CreateTexture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 1,
+                                    0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    *haveWidth = width;
+    *haveHeight = height;
+  }
+  if (!*texture) return false;
+  Direct3DSurface9 surface = texture->GetSurfaceLevel(0);
+  const RECT_ whole{0, 0, width, height};
+  const bool ok = surface && surface.SetData(&whole, static_cast<std::uint32_t>(width * height * 4), pixels);
+  surface.Release();
+  return ok;
+}
+
+}  // namespace
+
+void ShowPicture(const std::uint32_t* pixels, int width, int height) {
+  picture_shown = Upload(&picture_texture, width, height, &picture_width, &picture_height, pixels);
+}
+
+void HidePicture() { picture_shown = false; }
+
+bool PictureShown() { return picture_shown; }
+
+void ComposeStrip(const std::string& text, std::uint32_t* pixels) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, StripWidth, StripHeight, StripWidth * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0, 32 / 255.0, 32 / 255.0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_rectangle(cr, 4, 4, StripWidth - 8, StripHeight - 8);
+  cairo_fill(cr);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  pango_context_set_base_dir(pango_layout_get_context(layout), PANGO_DIRECTION_LTR);
+  pango_layout_set_auto_dir(layout, FALSE);
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  const std::string family =
+      panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, family.c_str());
+  pango_font_description_set_absolute_size(font, 19 * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  const double w = static_cast<double>(logical.width) / PANGO_SCALE;
+  const double h = static_cast<double>(logical.height) / PANGO_SCALE;
+  cairo_set_source_rgb(cr, 0.95, 0.80, 0.35);
+  cairo_move_to(cr, StripWidth / 2.0 - w / 2, StripHeight / 2.0 - h / 2);
+  pango_cairo_show_layout(cr, layout);
+  pango_font_description_free(font);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+}
+
+void ShowBestStrip(const std::string& text) {
+  if (text == strip_text) return;
+  strip_text = text;
+  if (text.empty() || !Device) return;
+  strip_pixels.assign(static_cast<std::size_t>(StripWidth) * StripHeight, 0);
+  ComposeStrip(text, strip_pixels.data());
+  int w = 0, h = 0;
+  if (strip_texture) w = StripWidth, h = StripHeight;
+  Upload(&strip_texture, StripWidth, StripHeight, &w, &h, strip_pixels.data());
+}
+
+void RenderOverlays(bool menuMode) {
+  if (picture_shown && picture_texture) {
+    // Drawn opaque, as composed (and as kept in the picture file).
+    Device.SetRenderState(D3DRS_ZENABLE, 0);
+    Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    // Half a pixel up and left: pixel centres lie at whole coordinates, so each texel then covers
+    // one pixel of the screen and the picture is as sharp as composed.
+    DrawSprite(picture_texture, std::floor(HalfWidth) - 0.5f, std::floor(HalfHeight) - 0.5f,
+               static_cast<float>(picture_width), static_cast<float>(picture_height));
+    return;
+  }
+  if (menuMode && !strip_text.empty() && strip_texture) {
+    Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
+    DrawSprite(strip_texture, HalfWidth, HalfHeight + 128.0f + 8.0f + StripHeight / 2.0f,
+               static_cast<float>(StripWidth), static_cast<float>(StripHeight));
+  }
+}
+
+void ReleaseView() {
+  picture_texture.Release();
+  strip_texture.Release();
+  picture_shown = false;
+  picture_width = picture_height = 0;
+  strip_text.clear();
+}
+
+}  // namespace debrief

@@ -1,0 +1,151 @@
+#include "play/overlay.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include "base/frame_state.h"
+#include "cockpit/message_panel.h"
+#include "cockpit/modSprite.h"
+
+namespace play {
+
+const char* const PauseTitle = "إيقاف مؤقت";
+const char* const PauseLine = " <P>للاستمرار اضغط";
+const char* const ReplayTitle = "إعادة عرض الرحلة";
+const char* const ReplayFastTitle = "إعادة عرض الرحلة بأربعة أضعاف السرعة";
+const char* const ReplayPauseLine = " <P>للإيقاف المؤقت اضغط";
+const char* const ReplayFastLine = " <F>للعرض السريع اضغط";
+const char* const ReplayNormalLine = " <F>للسرعة العادية اضغط";
+const char* const ReplayEndLine = " <Esc>لإنهاء العرض اضغط";
+const char* const ReplayHint = " <R>لمشاهدة آخر رحلة اضغط";
+
+namespace {
+
+struct Picture {
+  Direct3DTexture9 texture;
+  bool composed = false;
+};
+Picture pause_picture, label_picture, fast_label_picture, hint_picture;
+
+void Make(Picture& p, int height, const std::string& title, const std::vector<std::string>& lines) {
+  if (p.composed) return;
+  if (!p.texture) {
+    p.texture = Device.CreateTexture(OverlayWidth, static_cast<std::uint32_t>(height), 1, 0, D3DFMT_A8R8G8B8,
+                                     D3DPOOL_MANAGED);
+    if (!p.texture) return;
+  }
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(OverlayWidth) * height);
+  ComposeOverlay(title, lines, height, pixels.data());
+  const RECT_ whole{0, 0, OverlayWidth, height};
+  Direct3DSurface9 surface = p.texture.GetSurfaceLevel(0);
+  if (surface) surface.SetData(&whole, static_cast<std::uint32_t>(pixels.size() * 4), pixels.data());
+  p.composed = true;
+}
+
+}  // namespace
+
+void ComposeOverlay(const std::string& title, const std::vector<std::string>& lines, int height,
+                    std::uint32_t* pixels) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, OverlayWidth, height, OverlayWidth * 4);
+  cairo_t* cr = cairo_create(surface);
+  // The message panel's frame: a dark teal border around a black field.
+  cairo_set_source_rgb(cr, 0, 32 / 255.0, 32 / 255.0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_rectangle(cr, 4, 4, OverlayWidth - 8, height - 8);
+  cairo_fill(cr);
+
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  // Left-to-right lines holding right-to-left runs, as the panel lays out the pack's texts.
+  pango_context_set_base_dir(pango_layout_get_context(layout), PANGO_DIRECTION_LTR);
+  pango_layout_set_auto_dir(layout, FALSE);
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  const std::string family =
+      panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, family.c_str());
+
+  auto draw = [&](const std::string& text, double px, double y, double grey, double green) {
+    pango_font_description_set_absolute_size(font, px * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double width = static_cast<double>(logical.width) / PANGO_SCALE;
+    cairo_set_source_rgb(cr, grey, green, green);
+    cairo_move_to(cr, OverlayWidth * 0.5 - width * 0.5, y);
+    pango_cairo_show_layout(cr, layout);
+  };
+  const bool lone = lines.empty();
+  if (!title.empty()) draw(title, lone ? 20.0 : 26.0, lone ? 2.0 : 4.0, 160 / 255.0, 160 / 255.0);
+  double y = title.empty() ? (height - 28.0 * static_cast<double>(lines.size())) * 0.5 - 4.0 : 38.0;
+  for (const std::string& line : lines) {
+    draw(line, 20.0, y, 0, 160 / 255.0);
+    y += 28.0;
+  }
+
+  pango_font_description_free(font);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  for (int i = 0; i < OverlayWidth * height; ++i) pixels[i] &= 0x00FFFFFFu;
+}
+
+namespace {
+
+void MakePause() { Make(pause_picture, PauseHeight, PauseTitle, {PauseLine}); }
+void MakeLabel(bool fast) {
+  Make(fast ? fast_label_picture : label_picture, LabelHeight, fast ? ReplayFastTitle : ReplayTitle,
+       {ReplayPauseLine, fast ? ReplayNormalLine : ReplayFastLine, ReplayEndLine});
+}
+void MakeHint() { Make(hint_picture, HintHeight, "", {ReplayHint}); }
+
+}  // namespace
+
+void PrepareOverlay() {
+  if (!Device) return;
+  MakePause();
+  MakeLabel(false);
+  MakeLabel(true);
+  MakeHint();
+}
+
+void DrawOverlay(const OverlayState& state) {
+  if (!Device) return;
+  const bool any = state.paused || state.replaying || state.replayHint;
+  if (!any) return;
+  // Added over the scene darkened by half, as the message panel is.
+  Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  Device.SetRenderState(D3DRS_ZENABLE, 0);
+  Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00808080u);
+  Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
+  if (state.replaying) {
+    MakeLabel(state.fast);
+    const Picture& label = state.fast ? fast_label_picture : label_picture;
+    if (label.texture)
+      DrawSprite(label.texture, HalfWidth, 2.0f * HalfHeight - LabelHeight * 0.5f - 16.0f, OverlayWidth,
+                 LabelHeight);
+  }
+  if (state.paused) {
+    MakePause();
+    if (pause_picture.texture)
+      DrawSprite(pause_picture.texture, HalfWidth, HalfHeight, OverlayWidth, PauseHeight);
+  } else if (state.replayHint) {
+    MakeHint();
+    if (hint_picture.texture)
+      DrawSprite(hint_picture.texture, HalfWidth, HalfHeight + 128.0f + 8.0f + HintHeight * 0.5f,
+                 OverlayWidth, HintHeight);
+  }
+}
+
+void ReleaseOverlay() {
+  for (Picture* p : {&pause_picture, &label_picture, &fast_label_picture, &hint_picture}) {
+    p->texture.Release();
+    p->composed = false;
+  }
+}
+
+}  // namespace play

@@ -1,0 +1,106 @@
+// A program without a window for the tests of play: a private program folder with the shipped
+// mission pack over the shipped land, a private flights folder, the aircraft without graphics and
+// a clock the test moves by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
+#include "base/paths.h"
+#include "device/bridge.h"
+#include "lessons/modLessons.h"
+#include "play/play.h"
+#include "shell/modMain.h"
+#include "world/cLandScape.h"
+
+namespace play_test {
+
+namespace fs = std::filesystem;
+
+inline std::int64_t& ClockMicroseconds() {
+  static std::int64_t us = 0;
+  return us;
+}
+inline std::int64_t TestCounter() { return ClockMicroseconds(); }
+
+// The shipped land's alpha channel (its heights), decoded once.
+inline const std::vector<std::uint8_t>& ShippedLandAlpha() {
+  static const std::vector<std::uint8_t> alpha = [] {
+    std::vector<std::uint8_t> a;
+    const std::string path = std::string(KORVEL_PROGRAM_DIR) + "/data/land.lemsa";
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (pixels && w == cLandScape::Size && h == cLandScape::Size) {
+      a.resize(static_cast<std::size_t>(w) * h);
+      for (std::size_t i = 0; i < a.size(); ++i) a[i] = pixels[i * 4 + 3];
+    }
+    stbi_image_free(pixels);
+    return a;
+  }();
+  return alpha;
+}
+
+class PlayFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("KORVEL_NO_MESSAGE_BOXES", "1", 1);
+    ql::SetLibraryPath(QUILLON_LIBRARY);
+  }
+
+  void SetUp() override {
+    char pattern[] = "/tmp/korvel-play-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    SetProgramFolder(folder_);
+    char program[] = "Korvel";
+    char* argv[] = {program, nullptr};
+    SetCommandLine(1, argv);
+    AirportPos1 = D3DXVECTOR3{380.0f, 2.54902f, 1000.0f};
+    AirportPos2 = D3DXVECTOR3{-1920.0f, 5.098f, 1040.0f};
+    SeedRandom(1234.0f);
+    ClockMicroseconds() = 0;
+    SetClockCounter(&TestCounter, 1000000);
+    InitClock();
+    CreateAP(cAP::Graphics::None);
+    const std::vector<std::uint8_t>& alpha = ShippedLandAlpha();
+    ASSERT_FALSE(alpha.empty()) << "the shipped land " KORVEL_PROGRAM_DIR "/data/land.lemsa cannot be read";
+    Land().FillHeightsFromAlpha(alpha.data());
+    std::error_code ec;
+    fs::copy_file(fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls", folder_ / "lemsa.nls",
+                  fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << "the shipped mission pack cannot be copied";
+    ASSERT_TRUE(LoadMissionPack());
+    play::SetFlightsFolderForTests(folder_ / "flights");
+    play::StartPlay();
+    ClearKeys();
+    SetLessonMode(Welcome);
+    SimTime = static_cast<float>(GetTime());
+  }
+
+  void TearDown() override {
+    play::StopPlay();
+    SetClockCounter(nullptr, 0);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  // One turn of the main loop after the clock moved on by `seconds`.
+  static int Turn(double seconds = 1.0 / 64) {
+    ClockMicroseconds() += static_cast<std::int64_t>(seconds * 1e6 + 0.5);
+    return RunSteps();
+  }
+
+  fs::path folder_;
+};
+
+}  // namespace play_test

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "device/bridge.h"
 #include "base/frame_state.h"
 #include "base/modUtil.h"
+#include "device/bridge.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 

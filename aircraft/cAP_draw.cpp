@@ -21,8 +21,8 @@ const char* const PartFiles[8] = {
     "\\data\\Airplane\\el.mesh",   "\\data\\Airplane\\er.mesh",
 };
 
-const TextureFile AircraftImage{"\\data\\Airplane\\ap.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR,
-                                D3DX_FILTER_LINEAR};
+const TextureFile AircraftImage{
+    "\\data\\Airplane\\ap.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR};
 
 void SetMatrix(std::uint32_t reg, const D3DXMATRIX& m) {
   D3DXMATRIX t;
@@ -155,6 +155,7 @@ void cAP::RenderShadow() {
   Device.SetVertexDeclaration(vertexDeclaration);
   Device.SetVertexShader(shadowVertexShader);
   Device.SetPixelShader(shadowPixelShader);
-  for (const cMesh* mesh : {&parts->body, &parts->rl, &parts->rr, &parts->el, &parts->er, &parts->zl, &parts->zr})
+  for (const cMesh* mesh :
+       {&parts->body, &parts->rl, &parts->rr, &parts->el, &parts->er, &parts->zl, &parts->zr})
     mesh->Render();
 }

@@ -12,7 +12,8 @@ namespace {
 
 std::int32_t ReadInt32(const std::vector<char>& bytes, std::size_t at) {
   std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return static_cast<std::int32_t>(v);
 }
 
@@ -32,8 +33,8 @@ bool ReadMeshFile(const std::string& path, MeshData* out, std::string* error) {
   const std::int32_t v = ReadInt32(bytes, 0);
   const std::int32_t i = ReadInt32(bytes, 4);
   if (v < 1 || i < 1 || v > 65536) {
-    *error = "the mesh file " + path + " has " + std::to_string(v) + " vertices and " +
-             std::to_string(i) + " indices";
+    *error = "the mesh file " + path + " has " + std::to_string(v) + " vertices and " + std::to_string(i) +
+             " indices";
     return false;
   }
   const std::size_t need = 8 + 32 * static_cast<std::size_t>(v) + 2 * static_cast<std::size_t>(i);
@@ -45,7 +46,8 @@ bool ReadMeshFile(const std::string& path, MeshData* out, std::string* error) {
   out->vertices.resize(v);
   std::memcpy(out->vertices.data(), bytes.data() + 8, 32 * static_cast<std::size_t>(v));
   out->indices.resize(i);
-  std::memcpy(out->indices.data(), bytes.data() + 8 + 32 * static_cast<std::size_t>(v), 2 * static_cast<std::size_t>(i));
+  std::memcpy(out->indices.data(), bytes.data() + 8 + 32 * static_cast<std::size_t>(v),
+              2 * static_cast<std::size_t>(i));
   for (std::int32_t k = 0; k < i; ++k) {
     if (out->indices[k] >= v) {
       *error = "the mesh file " + path + " has index " + std::to_string(out->indices[k]) + " at " +

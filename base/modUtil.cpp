@@ -75,6 +75,5 @@ float SecondsSinceMidnight() {
   localtime_r(&now, &local);
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
-                            ts.tv_nsec / 1e9);
+  return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + ts.tv_nsec / 1e9);
 }

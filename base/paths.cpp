@@ -60,14 +60,28 @@ std::u16string ToUtf16(const std::string& s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     char32_t cp;
     int extra;
-    if (c < 0x80) { cp = c; extra = 0; }
-    else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
-    else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
-    else if ((c >> 3) == 30) { cp = c & 0x07; extra = 3; }
-    else { cp = 0xFFFD; extra = 0; }
+    if (c < 0x80) {
+      cp = c;
+      extra = 0;
+    } else if ((c >> 5) == 6) {
+      cp = c & 0x1F;
+      extra = 1;
+    } else if ((c >> 4) == 14) {
+      cp = c & 0x0F;
+      extra = 2;
+    } else if ((c >> 3) == 30) {
+      cp = c & 0x07;
+      extra = 3;
+    } else {
+      cp = 0xFFFD;
+      extra = 0;
+    }
     ++i;
     for (int k = 0; k < extra; ++k, ++i) {
-      if (i >= s.size() || (static_cast<unsigned char>(s[i]) >> 6) != 2) { cp = 0xFFFD; break; }
+      if (i >= s.size() || (static_cast<unsigned char>(s[i]) >> 6) != 2) {
+        cp = 0xFFFD;
+        break;
+      }
       cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
     }
     if (cp >= 0x10000) {

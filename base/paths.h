@@ -15,8 +15,7 @@ void SetProgramFolder(const std::filesystem::path& folder);
 std::filesystem::path ProgramPath(std::string_view windowsRelative);
 
 // Resolves a backslash- or slash-separated path below an arbitrary folder.
-std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& base,
-                                             std::string_view relative);
+std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& base, std::string_view relative);
 
 // The UTF-16 form of a path, as the image loader takes it.
 std::u16string ToUtf16(const std::string& utf8);

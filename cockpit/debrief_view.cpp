@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "base/frame_state.h"
 #include "cockpit/message_panel.h"
 #include "cockpit/modSprite.h"
-#include "base/frame_state.h"
 
 namespace debrief {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cockpit/modSprite.h"
 #include "base/frame_state.h"
+#include "cockpit/modSprite.h"
 
 void FrameRateMeter::NoteFrame(double now) {
   if (start_ < 0 || now < start_) {

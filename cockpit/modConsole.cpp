@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
-#include "cockpit/debrief_view.h"
-#include "cockpit/message_panel.h"
-#include "world/modFace.h"
-#include "cockpit/modSprite.h"
-#include "lessons/modLessons.h"
 #include "base/frame_state.h"
 #include "base/messages.h"
+#include "cockpit/debrief_view.h"
+#include "cockpit/message_panel.h"
+#include "cockpit/modSprite.h"
+#include "lessons/modLessons.h"
 #include "world/D3DX9.h"
+#include "world/modFace.h"
 #include "world/modTex.h"
 
 float GaugeA = 0, GaugeB = 0;
@@ -23,10 +23,14 @@ float BankDial[2] = {0, 0};
 namespace {
 
 Direct3DTexture9 texAp, texMap, texArrow, texConsole, texHc;
-const TextureFile ApImage{"\\data\\ap.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR};
-const TextureFile MapImage{"\\data\\map.lemsa", 512, 512, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, D3DX_FILTER_NONE};
-const TextureFile ArrowImage{"\\data\\arrow.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR};
-const TextureFile ConsoleImage{"\\data\\console.lemsa", 512, 128, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, D3DX_FILTER_NONE};
+const TextureFile ApImage{"\\data\\ap.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR,
+                          D3DX_FILTER_LINEAR};
+const TextureFile MapImage{"\\data\\map.lemsa", 512, 512, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE,
+                           D3DX_FILTER_NONE};
+const TextureFile ArrowImage{"\\data\\arrow.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR,
+                             D3DX_FILTER_LINEAR};
+const TextureFile ConsoleImage{"\\data\\console.lemsa", 512, 128, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE,
+                               D3DX_FILTER_NONE};
 const TextureFile HcImage{"\\data\\hc.lemsa", 64, 64, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, D3DX_FILTER_NONE};
 Direct3DTexture9 MessageTexture;
 Direct3DSurface9 MessageSurface;
@@ -141,7 +145,8 @@ void LoadConsole() {
 }
 
 void PrefetchConsole() {
-  for (const TextureFile* file : {&ApImage, &MapImage, &ArrowImage, &ConsoleImage, &HcImage}) PrefetchTexture(*file);
+  for (const TextureFile* file : {&ApImage, &MapImage, &ArrowImage, &ConsoleImage, &HcImage})
+    PrefetchTexture(*file);
 }
 
 void ReleaseConsole() {

@@ -56,10 +56,14 @@ void InitSprites() {
   sprite_vs = Device.CreateVertexShader(ProgramPath("\\ShaderCompiler\\Out\\Sprite.vsh.shader"));
   sprite_window_vs = Device.CreateVertexShader(ProgramPath("\\ShaderCompiler\\Out\\SpriteT.vsh.shader"));
   sprite_ps = Device.CreatePixelShader(ProgramPath("\\ShaderCompiler\\Out\\Sprite.psh.shader"));
-  quad[0].u = 0; quad[0].v = 1;
-  quad[1].u = 0; quad[1].v = 0;
-  quad[2].u = 1; quad[2].v = 1;
-  quad[3].u = 1; quad[3].v = 0;
+  quad[0].u = 0;
+  quad[0].v = 1;
+  quad[1].u = 0;
+  quad[1].v = 0;
+  quad[2].u = 1;
+  quad[2].v = 1;
+  quad[3].u = 1;
+  quad[3].v = 0;
 }
 
 void DrawSprite(const Direct3DTexture9& texture, float x, float y, float w, float h) {

@@ -9,8 +9,7 @@ void SetSpriteScreen();
 void DrawSprite(const Direct3DTexture9& texture, float x, float y, float w, float h);
 void DrawSpriteWindow(const Direct3DTexture9& texture, float x, float y, float w, float h, float scale,
                       float offsetU, float offsetV);
-void DrawSpriteRotated(const Direct3DTexture9& texture, float x, float y, float w, float h, float s,
-                       float c);
+void DrawSpriteRotated(const Direct3DTexture9& texture, float x, float y, float w, float h, float s, float c);
 void ReleaseSprites();
 
 namespace sprite_test {

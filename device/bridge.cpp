@@ -30,7 +30,8 @@ bool TruncatedElf(const std::string& path) {
   Elf64_Ehdr header;
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+    return false;
   const auto within = [size](std::uint64_t offset, std::uint64_t bytes) {
     return offset <= size && bytes <= size - offset;
   };
@@ -49,8 +50,7 @@ bool TruncatedElf(const std::string& path) {
 
 void* Library() {
   static void* handle = [] {
-    std::string path = OverridePath().empty() ? (ProgramFolder() / "libQuillon.so").string()
-                                              : OverridePath();
+    std::string path = OverridePath().empty() ? (ProgramFolder() / "libQuillon.so").string() : OverridePath();
     if (TruncatedElf(path)) FatalError("Cannot load " + path + "\nthe file is cut short (truncated library)");
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {

@@ -17,11 +17,11 @@ void* BindExport(const char* name);
 void SetLibraryPath(const std::string& path);
 
 // NOLINTBEGIN(bugprone-macro-parentheses): ret and params are a type and a parameter list
-#define QL_DEFINE_BINDING(ret, name, params, args)                           \
-  inline ret name params {                                                   \
-    using Fn = ret(*) params;                                                \
-    static const Fn fn = reinterpret_cast<Fn>(BindExport(#name));            \
-    return fn args;                                                          \
+#define QL_DEFINE_BINDING(ret, name, params, args)                \
+  inline ret name params {                                        \
+    using Fn = ret(*) params;                                     \
+    static const Fn fn = reinterpret_cast<Fn>(BindExport(#name)); \
+    return fn args;                                               \
   }
 QUILLON_EXPORTS(QL_DEFINE_BINDING)
 #undef QL_DEFINE_BINDING

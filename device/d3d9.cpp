@@ -81,30 +81,38 @@ bool Direct3DIndexBuffer9::GetData(std::uint32_t o, std::uint32_t n, void* d, st
 }
 
 Direct3DTexture9 Direct3DDevice9::CreateTexture(std::uint32_t w, std::uint32_t h, std::uint32_t levels,
-                                                std::uint32_t usage, std::int32_t format, std::int32_t pool) const {
-  return Created<Direct3DTexture9>([&](Handle* o) { ql::dev_CreateTexture(Ptr(), w, h, levels, usage, format, pool, o); });
+                                                std::uint32_t usage, std::int32_t format,
+                                                std::int32_t pool) const {
+  return Created<Direct3DTexture9>(
+      [&](Handle* o) { ql::dev_CreateTexture(Ptr(), w, h, levels, usage, format, pool, o); });
 }
 Direct3DVolumeTexture9 Direct3DDevice9::CreateVolumeTexture(std::uint32_t w, std::uint32_t h, std::uint32_t d,
                                                             std::uint32_t levels, std::uint32_t usage,
                                                             std::int32_t format, std::int32_t pool) const {
-  return Created<Direct3DVolumeTexture9>([&](Handle* o) { ql::dev_CreateVolumeTexture(Ptr(), w, h, d, levels, usage, format, pool, o); });
+  return Created<Direct3DVolumeTexture9>(
+      [&](Handle* o) { ql::dev_CreateVolumeTexture(Ptr(), w, h, d, levels, usage, format, pool, o); });
 }
 Direct3DVertexBuffer9 Direct3DDevice9::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage,
                                                           std::uint32_t fvf, std::int32_t pool) const {
-  return Created<Direct3DVertexBuffer9>([&](Handle* o) { ql::dev_CreateVertexBuffer(Ptr(), length, usage, fvf, pool, o); });
+  return Created<Direct3DVertexBuffer9>(
+      [&](Handle* o) { ql::dev_CreateVertexBuffer(Ptr(), length, usage, fvf, pool, o); });
 }
 Direct3DIndexBuffer9 Direct3DDevice9::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
                                                         std::int32_t format, std::int32_t pool) const {
-  return Created<Direct3DIndexBuffer9>([&](Handle* o) { ql::dev_CreateIndexBuffer(Ptr(), length, usage, format, pool, o); });
+  return Created<Direct3DIndexBuffer9>(
+      [&](Handle* o) { ql::dev_CreateIndexBuffer(Ptr(), length, usage, format, pool, o); });
 }
-Direct3DSurface9 Direct3DDevice9::CreateDepthStencilSurface(std::uint32_t w, std::uint32_t h, std::int32_t format,
-                                                            std::int32_t ms, std::uint32_t quality,
+Direct3DSurface9 Direct3DDevice9::CreateDepthStencilSurface(std::uint32_t w, std::uint32_t h,
+                                                            std::int32_t format, std::int32_t ms,
+                                                            std::uint32_t quality,
                                                             std::int32_t discard) const {
-  return Created<Direct3DSurface9>([&](Handle* o) { ql::dev_CreateDepthStencilSurface(Ptr(), w, h, format, ms, quality, discard, o); });
+  return Created<Direct3DSurface9>(
+      [&](Handle* o) { ql::dev_CreateDepthStencilSurface(Ptr(), w, h, format, ms, quality, discard, o); });
 }
-Direct3DSurface9 Direct3DDevice9::CreateOffscreenPlainSurface(std::uint32_t w, std::uint32_t h, std::int32_t format,
-                                                              std::int32_t pool) const {
-  return Created<Direct3DSurface9>([&](Handle* o) { ql::dev_CreateOffscreenPlainSurface(Ptr(), w, h, format, pool, o); });
+Direct3DSurface9 Direct3DDevice9::CreateOffscreenPlainSurface(std::uint32_t w, std::uint32_t h,
+                                                              std::int32_t format, std::int32_t pool) const {
+  return Created<Direct3DSurface9>(
+      [&](Handle* o) { ql::dev_CreateOffscreenPlainSurface(Ptr(), w, h, format, pool, o); });
 }
 Direct3DSurface9 Direct3DDevice9::GetRenderTarget(std::uint32_t index) const {
   return Created<Direct3DSurface9>([&](Handle* o) { ql::dev_GetRenderTarget(Ptr(), index, o); });
@@ -148,8 +156,10 @@ Direct3DPixelShader9 Direct3DDevice9::CreatePixelShader(const std::filesystem::p
   return Direct3DPixelShader9(h);
 }
 
-Direct3DDevice9 Direct3D9::CreateDevice(void* focusWindow, std::uint32_t flags, D3DPRESENT_PARAMETERS* params) const {
-  return Created<Direct3DDevice9>([&](Handle* o) { ql::d3d_CreateDevice(Ptr(), focusWindow, flags, params, o); });
+Direct3DDevice9 Direct3D9::CreateDevice(void* focusWindow, std::uint32_t flags,
+                                        D3DPRESENT_PARAMETERS* params) const {
+  return Created<Direct3DDevice9>(
+      [&](Handle* o) { ql::d3d_CreateDevice(Ptr(), focusWindow, flags, params, o); });
 }
 
 Direct3D9 CreateDirect3D() {
@@ -160,9 +170,10 @@ Direct3D9 CreateDirect3D() {
 
 D3DVERTEXELEMENT9 VertexElement(std::int32_t stream, std::int32_t offset, std::int32_t type,
                                 std::int32_t method, std::int32_t usage, std::int32_t usageIndex) {
-  return D3DVERTEXELEMENT9{static_cast<std::uint16_t>(stream & 0xFFFF), static_cast<std::uint16_t>(offset & 0xFFFF),
-                           static_cast<std::uint8_t>(type & 0xFF), static_cast<std::uint8_t>(method & 0xFF),
-                           static_cast<std::uint8_t>(usage & 0xFF), static_cast<std::uint8_t>(usageIndex & 0xFF)};
+  return D3DVERTEXELEMENT9{
+      static_cast<std::uint16_t>(stream & 0xFFFF), static_cast<std::uint16_t>(offset & 0xFFFF),
+      static_cast<std::uint8_t>(type & 0xFF),      static_cast<std::uint8_t>(method & 0xFF),
+      static_cast<std::uint8_t>(usage & 0xFF),     static_cast<std::uint8_t>(usageIndex & 0xFF)};
 }
 
 D3DVERTEXELEMENT9 DeclEnd() { return D3DVERTEXELEMENT9{255, 0, 17, 0, 0, 0}; }

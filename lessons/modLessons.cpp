@@ -14,13 +14,13 @@
 #include <string>
 
 #include "aircraft/cAP.h"
-#include "base/user_files.h"
-#include "lessons/progress_path.h"
-#include "device/bridge.h"
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
 #include "base/paths.h"
+#include "base/user_files.h"
+#include "device/bridge.h"
+#include "lessons/progress_path.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 

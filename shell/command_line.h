@@ -20,7 +20,7 @@ struct ProgramOptions {
   std::optional<bool> fullscreen;  // --fullscreen or --window; unset: the settings decide
   std::optional<WindowSize> window;
   std::optional<std::string> replay;  // --replay FILE: a recorded flight to replay at the start
-  std::vector<std::string> plain;  // the arguments that are not options (the mission pack)
+  std::vector<std::string> plain;     // the arguments that are not options (the mission pack)
 };
 
 struct OptionRow {

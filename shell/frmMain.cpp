@@ -7,8 +7,8 @@
 #include "base/modCtrl.h"
 #include "base/paths.h"
 #include "cockpit/frame_rate.h"
-#include "shell/display_mode.h"
 #include "play/play.h"
+#include "shell/display_mode.h"
 
 namespace {
 
@@ -49,15 +49,18 @@ bool ShowMainWindow() {
   const int w = g.width, h = g.height;
   const int x = g.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : g.x;
   const int y = g.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : g.y;
-  window = SDL_CreateWindow("Korvel", x, y, w, h,
-                            SDL_WINDOW_OPENGL | (g.bordered ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS) |
-                                SDL_WINDOW_SHOWN);
+  window = SDL_CreateWindow(
+      "Korvel", x, y, w, h,
+      SDL_WINDOW_OPENGL | (g.bordered ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS) | SDL_WINDOW_SHOWN);
   if (!window) return false;
   SDL_SetWindowMinimumSize(window, 320, 240);
   LoadPointer();
   int cw = 0, ch = 0;
   SDL_GetWindowSize(window, &cw, &ch);
-  if (cw <= 0 || ch <= 0) { cw = w; ch = h; }
+  if (cw <= 0 || ch <= 0) {
+    cw = w;
+    ch = h;
+  }
   AspectRatio = static_cast<float>(cw) / static_cast<float>(ch);
   HalfWidth = static_cast<float>(cw) * 0.5f;
   HalfHeight = static_cast<float>(ch) * 0.5f;
@@ -85,8 +88,12 @@ void DoEvents() {
         }
         KeyDown(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym));
         break;
-      case SDL_KEYUP: KeyUp(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym)); break;
-      case SDL_QUIT: close_requested = true; break;
+      case SDL_KEYUP:
+        KeyUp(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym));
+        break;
+      case SDL_QUIT:
+        close_requested = true;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
         // A size the desktop gave the window, not the one the device draws at: follow it.
@@ -95,7 +102,8 @@ void DoEvents() {
              e.window.data2 != static_cast<int>(HalfHeight * 2.0f)))
           RequestDisplayRefit();
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -9,25 +9,25 @@
 
 #include "aircraft/cAP.h"
 #include "aircraft/cMesh.h"
-#include "cockpit/frame_rate.h"
-#include "cockpit/modConsole.h"
-#include "world/modFace.h"
-#include "cockpit/modSprite.h"
-#include "cockpit/debrief_flow.h"
-#include "lessons/modLessons.h"
 #include "base/frame_state.h"
-#include "play/play.h"
-#include "shell/frmMain.h"
 #include "base/messages.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
+#include "cockpit/debrief_flow.h"
+#include "cockpit/frame_rate.h"
+#include "cockpit/modConsole.h"
+#include "cockpit/modSprite.h"
+#include "lessons/modLessons.h"
+#include "play/play.h"
 #include "shell/command_line.h"
 #include "shell/display_mode.h"
+#include "shell/frmMain.h"
 #include "shell/instance_lock.h"
 #include "shell/test_probe.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 #include "world/cSky.h"
+#include "world/modFace.h"
 #include "world/modTex.h"
 
 Direct3DSurface9 BackBufferSurface;
@@ -54,7 +54,9 @@ void SetInitialStates() {
   Device.SetSamplerState(5, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
 }
 
-void SetProjection() { ql::MatrixPerspectiveFovLH(&ProjectionMatrix, 1.4137167f, AspectRatio, 0.01f, 255.0f); }
+void SetProjection() {
+  ql::MatrixPerspectiveFovLH(&ProjectionMatrix, 1.4137167f, AspectRatio, 0.01f, 255.0f);
+}
 
 void CreateShadowTarget() {
   const int s = ShadowTargetSize(HalfWidth, HalfHeight);
@@ -165,8 +167,9 @@ void StartUp() {
   D3DCAPS9 caps{};
   direct3d.GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
   if (!direct3d || !CapabilityTestPasses(caps)) {
-    ShowMessageBox("\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86 ",
-                   "Vertex texture sampling error");
+    ShowMessageBox(
+        "\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86 ",
+        "Vertex texture sampling error");
     return;
   }
   if (!ShowMainWindow()) {
@@ -174,10 +177,12 @@ void StartUp() {
     return;
   }
   D3DPRESENT_PARAMETERS pp = PresentParameters();
-  Device = direct3d.CreateDevice(MainWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp);
+  Device =
+      direct3d.CreateDevice(MainWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp);
   if (!Device) {
     pp = PresentParameters();
-    Device = direct3d.CreateDevice(MainWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp);
+    Device = direct3d.CreateDevice(MainWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE,
+                                   &pp);
   }
   if (!Device) {
     // Without a device nothing can be drawn; say so rather than run blind.
@@ -194,8 +199,9 @@ void StartUp() {
   AirportPos2 = MakeVec3(-1920.0f, 5.098f, 1040.0f);
   if (!Land().Build()) return;
   if (!LoadMissionPack()) {
-    ShowMessageBox("\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86  ",
-                   "Error reading mission pack");
+    ShowMessageBox(
+        "\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86  ",
+        "Error reading mission pack");
     return;
   }
   InitClock();
@@ -293,7 +299,9 @@ int Main(int argc, char** argv) {
   if (const auto status = TakeCommandLine(argc, argv, &options)) return *status;
   if (options.replay) play::ReplayAtStart(*options.replay);
   if (!TakeInstanceLock()) {
-    ShowMessageBox(ProgramTitle, "\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac \xd8\xb4\xd8\xba\xd8\xa7\xd9\x84");
+    ShowMessageBox(
+        ProgramTitle,
+        "\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac \xd8\xb4\xd8\xba\xd8\xa7\xd9\x84");
     return 1;
   }
   ApplyStartSettings(options);

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "lessons/modLessons.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
+#include "lessons/modLessons.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

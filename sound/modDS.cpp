@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "device/dsound.h"
 #include "base/messages.h"
 #include "base/modUtil.h"
 #include "base/paths.h"
+#include "device/dsound.h"
 #include "sound/cSound.h"
 
 namespace {

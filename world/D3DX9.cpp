@@ -10,14 +10,14 @@ Direct3DTexture9 LoadTexture(const Direct3DDevice9& device, const std::string& p
   const std::u16string widePath = ToUtf16(ProgramPath(path).string());
   Handle texture = 0;
   // The result code says nothing the handle does not: 0 is no texture.
-  ql::D3DX_CreateTextureFromFileEx(device.Ptr(), widePath.c_str(), width, height, mipLevels, usage, format, pool,
-                                   filter, mipFilter, colorKey, nullptr, nullptr, &texture);
+  ql::D3DX_CreateTextureFromFileEx(device.Ptr(), widePath.c_str(), width, height, mipLevels, usage, format,
+                                   pool, filter, mipFilter, colorKey, nullptr, nullptr, &texture);
   return Direct3DTexture9(texture);
 }
 
 Direct3DTexture9 LoadTexture(const Direct3DDevice9& device, const TextureFile& file) {
-  return LoadTexture(device, file.path, file.width, file.height, file.mipLevels, 0, file.format, D3DPOOL_MANAGED,
-                     file.filter, file.mipFilter, 0);
+  return LoadTexture(device, file.path, file.width, file.height, file.mipLevels, 0, file.format,
+                     D3DPOOL_MANAGED, file.filter, file.mipFilter, 0);
 }
 
 void PrefetchTexture(const TextureFile& file) {

@@ -59,8 +59,12 @@ void cAirPort::Upload(const std::vector<RunwayVertex>& vertices) {
   pixelShader_ = Device.CreatePixelShader(ProgramPath("\\ShaderCompiler\\Out\\AP.psh.shader"));
 }
 
-void cAirPort::BuildAlongZ(float height, std::int32_t x, std::int32_t z) { Upload(StripAlongZ(height, x, z)); }
-void cAirPort::BuildAlongX(float height, std::int32_t x, std::int32_t z) { Upload(StripAlongX(height, x, z)); }
+void cAirPort::BuildAlongZ(float height, std::int32_t x, std::int32_t z) {
+  Upload(StripAlongZ(height, x, z));
+}
+void cAirPort::BuildAlongX(float height, std::int32_t x, std::int32_t z) {
+  Upload(StripAlongX(height, x, z));
+}
 
 void cAirPort::Render() {
   Device.SetVertexDeclaration(declaration_);

@@ -3,17 +3,18 @@
 #include <cmath>
 #include <memory>
 
-#include "world/modFace.h"
 #include "base/frame_state.h"
 #include "base/paths.h"
 #include "world/D3DX9.h"
+#include "world/modFace.h"
 #include "world/modTex.h"
 
 namespace {
 
 const float Alpha = 2.0f * 3.14159265f / 64.0f;  // one step round the ring
 std::unique_ptr<cSky> sky;
-const TextureFile SunImage{"\\data\\sun.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR};
+const TextureFile SunImage{"\\data\\sun.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR,
+                           D3DX_FILTER_LINEAR};
 
 }  // namespace
 

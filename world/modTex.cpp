@@ -2,7 +2,6 @@
 // of them.
 #include "world/modTex.h"
 
-
 #include <cstdlib>
 #include <memory>
 
@@ -25,7 +24,8 @@ const SharedImage SharedImages[] = {
     {&texGrass, {"\\data\\grass.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR}},
     {&texDetail, {"\\data\\detail.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR}},
     {&texSnow, {"\\data\\snow.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR}},
-    {&texLand, {"\\data\\land.lemsa", 2048, 2048, 1, D3DFMT_A32B32G32R32F, D3DX_FILTER_NONE, D3DX_FILTER_NONE}},
+    {&texLand,
+     {"\\data\\land.lemsa", 2048, 2048, 1, D3DFMT_A32B32G32R32F, D3DX_FILTER_NONE, D3DX_FILTER_NONE}},
     {&texFog, {"\\data\\fog.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR}},
     {&texAirport, {"\\data\\airport.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR}},
     {&texTarm, {"\\data\\tarm.lemsa", 0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR}},
@@ -67,7 +67,8 @@ bool FillHeightsFromLandTexture(const Direct3DTexture9& land, std::vector<float>
   if (!level) return false;
   // Read a band of rows at a time into one small buffer that stays in the cache: the whole level
   // at once would be 64 MiB of fresh memory, which costs more to touch than to fill.
-  const std::unique_ptr<float, decltype(&std::free)> band(static_cast<float*>(std::malloc(BandBytes)), &std::free);
+  const std::unique_ptr<float, decltype(&std::free)> band(static_cast<float*>(std::malloc(BandBytes)),
+                                                          &std::free);
   if (!band) return false;
   heights.resize(LandSide * LandSide);
   // Row z of the texture is z, texel x of the row is x; the height is 50 x alpha.

@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "counting_new.h"
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "cockpit/modConsole.h"
-#include "world/modFace.h"
 #include "cockpit/modSprite.h"
+#include "counting_new.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
-#include "base/frame_state.h"
 #include "shell/modMain.h"
-#include "base/paths.h"
 #include "world/D3DX9.h"
+#include "world/modFace.h"
 #include "world/modTex.h"
 
 namespace {

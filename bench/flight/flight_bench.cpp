@@ -10,11 +10,11 @@
 #include <new>
 #include <vector>
 
-#include "counting_new.h"
 #include "aircraft/cAP.h"
-#include "device/bridge.h"
 #include "base/frame_state.h"
 #include "base/modUtil.h"
+#include "counting_new.h"
+#include "device/bridge.h"
 #include "shell/modMain.h"
 #include "world/cLandScape.h"
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,19 +14,20 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <unistd.h>
 
-#include "device/bridge.h"
-#include "device/d3d9.h"
 #include "base/frame_state.h"
 #include "base/paths.h"
+#include "device/bridge.h"
+#include "device/d3d9.h"
 #include "world/modTex.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 // The device on a hidden window and a 2048 x 2048 RGBA PNG that compresses like a real land
 // image: smooth colour, alpha heights with some noise.
@@ -51,9 +53,11 @@ struct Setup {
         t[3] = static_cast<std::uint8_t>(128 + 60 * std::sin(x * 0.01) * std::cos(z * 0.013) + random() % 4);
       }
     const auto raw = folder / "land.rgba";
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(rgba.data()), static_cast<std::streamsize>(rgba.size()));
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(rgba.data()), static_cast<std::streamsize>(rgba.size()));
     png = folder / "land.lemsa";
-    const std::string command = "convert -size 2048x2048 -depth 8 rgba:" + raw.string() + " PNG32:" + png.string();
+    const std::string command =
+        "convert -size 2048x2048 -depth 8 rgba:" + raw.string() + " PNG32:" + png.string();
     if (std::system(command.c_str()) != 0) return;
     std::ifstream in(png, std::ios::binary);
     pngBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -85,8 +89,9 @@ Setup& Shared() {
 
 Handle LoadLand(const std::u16string& path) {
   Handle texture = 0;
-  ql::D3DX_CreateTextureFromFileEx(Device.Ptr(), path.c_str(), 2048, 2048, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED,
-                                   D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture);
+  ql::D3DX_CreateTextureFromFileEx(Device.Ptr(), path.c_str(), 2048, 2048, 1, 0, D3DFMT_A32B32G32R32F,
+                                   D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr,
+                                   &texture);
   return texture;
 }
 
@@ -100,7 +105,8 @@ void LandPngIntoA32F(benchmark::State& state) {
     const Handle texture = LoadLand(path);
     const auto t1 = Clock::now();
     int w = 0, h = 0, n = 0;
-    stbi_uc* texels = stbi_load_from_memory(s.pngBytes.data(), static_cast<int>(s.pngBytes.size()), &w, &h, &n, 4);
+    stbi_uc* texels =
+        stbi_load_from_memory(s.pngBytes.data(), static_cast<int>(s.pngBytes.size()), &w, &h, &n, 4);
     const auto t2 = Clock::now();
     benchmark::DoNotOptimize(texels);
     stbi_image_free(texels);

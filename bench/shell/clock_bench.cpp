@@ -1,6 +1,5 @@
 // The program clock against a bare read of the monotonic clock it is built on.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <chrono>

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "device/bridge.h"
 #include "base/paths.h"
+#include "device/bridge.h"
 #include "sound/modDS.h"
 #include "tests/sound/sound_files.h"
 

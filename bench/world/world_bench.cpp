@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
-#include "cockpit/modConsole.h"
-#include "world/cSky.h"
 #include "base/frame_state.h"
-#include "shell/modMain.h"
 #include "base/paths.h"
+#include "cockpit/modConsole.h"
+#include "shell/modMain.h"
 #include "world/cLandScape.h"
+#include "world/cSky.h"
 #include "world/terrain_mesh.h"
 #include "world_render/scene_harness.h"
 
@@ -38,7 +38,9 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 // The process's processor time in ms, the renderer's threads included: on a shared machine the
 // work a frame costs, where its wall time also counts the waiting for cores.
 double CpuMs() {
@@ -120,7 +122,8 @@ struct PlainTerrain {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.indexCount * 4, mesh.indices.data(), GL_STATIC_DRAW);
     std::vector<float> rgba(std::size_t{2048} * 2048 * 4);
-    for (std::size_t i = 0; i < std::size_t{2048} * 2048 && i < landHeights.size(); ++i) rgba[i * 4 + 3] = landHeights[i] / 50.0f;
+    for (std::size_t i = 0; i < std::size_t{2048} * 2048 && i < landHeights.size(); ++i)
+      rgba[i * 4 + 3] = landHeights[i] / 50.0f;
     glGenTextures(1, &heights);
     glBindTexture(GL_TEXTURE_2D, heights);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 2048, 2048, 0, GL_RGBA, GL_FLOAT, rgba.data());
@@ -275,7 +278,8 @@ void FreeFlight(benchmark::State& state) {
   constexpr int kFrames = 120;
   auto place = [&scene](int i) {
     const float t = static_cast<float>(i) * 0.02f;
-    const D3DXVECTOR3 p = MakeVec3(380 + 600 * std::sin(t), 50 + 10 * std::sin(3 * t), 1000 - 600 * std::cos(t));
+    const D3DXVECTOR3 p =
+        MakeVec3(380 + 600 * std::sin(t), 50 + 10 * std::sin(3 * t), 1000 - 600 * std::cos(t));
     const D3DXVECTOR3 dir = MakeVec3(std::cos(t), 0, std::sin(t));
     scene.FlyAt(p, dir, 0.1f * std::cos(3 * t));
   };
@@ -297,7 +301,12 @@ void FreeFlight(benchmark::State& state) {
   state.counters["frame_ms"] = 1000.0 / Median(fps);
   scene.Close();
 }
-BENCHMARK(FreeFlight)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreeFlight)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 double Seconds() {
   timespec t{};
@@ -326,7 +335,8 @@ int StartUpChild(const char* resultFile) {
 // Decoding every image of the program folder, as the loader's decoder would, alone.
 double DecodeAllImagesMs() {
   const auto t0 = Clock::now();
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(KORVEL_PROGRAM_DIR) / "data")) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(KORVEL_PROGRAM_DIR) / "data")) {
     if (entry.path().extension() != ".lemsa") continue;
     int w = 0, h = 0, n = 0;
     stbi_uc* pixels = stbi_load(entry.path().c_str(), &w, &h, &n, 4);
@@ -338,7 +348,8 @@ double DecodeAllImagesMs() {
 
 void StartUpToFirstFrame(benchmark::State& state) {
   std::vector<double> ours, reference, mainThread;
-  const std::string result = (std::filesystem::temp_directory_path() / ("korvel-startup-" + std::to_string(getpid()))).string();
+  const std::string result =
+      (std::filesystem::temp_directory_path() / ("korvel-startup-" + std::to_string(getpid()))).string();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (auto _ : state) {
     reference.push_back(DecodeAllImagesMs());
@@ -416,10 +427,11 @@ int main(int argc, char** argv) {
       cpu.push_back(CpuMs() - c0);
       mainCpu.push_back(ThreadCpuMs() - m0);
     }
-    std::printf("median frame %.2f ms (processor %.1f ms, this thread %.1f ms) over %d frames; terrain: %u ranges, "
-                "%u indices\n",
-                Median(times), Median(cpu), Median(mainCpu), frames, LastTerrainDraw().ranges,
-                LastTerrainDraw().indices);
+    std::printf(
+        "median frame %.2f ms (processor %.1f ms, this thread %.1f ms) over %d frames; terrain: %u ranges, "
+        "%u indices\n",
+        Median(times), Median(cpu), Median(mainCpu), frames, LastTerrainDraw().ranges,
+        LastTerrainDraw().indices);
     // The same frame in steps, each finished before the next starts.
     std::vector<double> step[6];
     for (int i = 0; i < frames; ++i) {
@@ -450,7 +462,8 @@ int main(int argc, char** argv) {
       t[6] = Clock::now();
       for (int k = 0; k < 6; ++k) step[k].push_back(Ms(t[k], t[k + 1]));
     }
-    const char* names[6] = {"shadow pass", "clear + sky", "land + airports", "aircraft", "cockpit", "present"};
+    const char* names[6] = {"shadow pass", "clear + sky", "land + airports",
+                            "aircraft",    "cockpit",     "present"};
     for (int k = 0; k < 6; ++k) std::printf("  %-16s %7.2f ms\n", names[k], Median(step[k]));
     scene.Close();
     return 0;

@@ -112,8 +112,8 @@ HRESULT_ Device::Initialize(D3DPRESENT_PARAMETERS* pp) {
     // A software renderer filters anisotropically per pixel at many times the cost of a trilinear
     // read; there the samplers stay trilinear unless QUILLON_ANISOTROPY asks for more.
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
-                                       std::strstr(renderer, "swrast"));
+    const bool software = renderer && (std::strstr(renderer, "llvmpipe") ||
+                                       std::strstr(renderer, "softpipe") || std::strstr(renderer, "swrast"));
     anisotropyCap_ = static_cast<std::uint32_t>(EnvInt("QUILLON_ANISOTROPY", software ? 1 : 16));
     if (anisotropyCap_ < 1) anisotropyCap_ = 1;
     splitLargeDraws_ = EnvInt("QUILLON_SPLIT_DRAWS", software ? 1 : 0) != 0;

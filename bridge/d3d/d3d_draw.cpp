@@ -1,11 +1,10 @@
 // Draws: PrepareDraw (framebuffer, render states, samplers, program, vertex input), the vertex
 // attributes from the declaration and the streams, the user-pointer streams, and the four draw
 // calls.
-#include "d3d/d3d_device.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "d3d/d3d_device.h"
 #include "d3d/d3d_device_internal.h"
 
 namespace quillon::d3d {
@@ -165,7 +164,8 @@ HRESULT_ Device::DrawIndexedPrimitive(std::int32_t type, std::int32_t baseVertex
     for (std::uint32_t at = 0; at < n; at += kDrawChunkIndices) {
       const std::uint32_t part = std::min(kDrawChunkIndices, n - at);
       glDrawElementsBaseVertex(mode, static_cast<GLsizei>(part), indexType,
-                               BufferOffset((static_cast<std::uintptr_t>(startIndex) + at) * size), baseVertex);
+                               BufferOffset((static_cast<std::uintptr_t>(startIndex) + at) * size),
+                               baseVertex);
       glFlush();
     }
     unflushedIndices_ = 0;

@@ -1,13 +1,12 @@
 // The flushes: the marked groups of Direct3D state turned into OpenGL calls at draw and clear
 // time (framebuffer, render states, samplers), each call made only where the OpenGL value, as
 // cached in gl_, really changes.
-#include "d3d/d3d_device.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "d3d/d3d_device.h"
 #include "d3d/d3d_device_internal.h"
 
 namespace quillon::d3d {
@@ -84,8 +83,8 @@ bool Device::FlushFramebuffer() {
     for (int i = 0; i < kRenderTargets && !leaving; ++i) {
       const Surface* s = targets_[i];
       const Attachment& have = colorAttached_[i];
-      leaving = have.kind == GL_TEXTURE_2D &&
-                !(s && s->container() && s->container()->name() == have.name && static_cast<GLint>(s->level()) == have.level);
+      leaving = have.kind == GL_TEXTURE_2D && !(s && s->container() && s->container()->name() == have.name &&
+                                                static_cast<GLint>(s->level()) == have.level);
     }
     if (leaving) glFinish();
   }
@@ -307,8 +306,9 @@ void Device::FlushSamplers() {
     if (anisotropyExt_) {
       float a = 1.0f;
       if (minF == D3DTEXF_ANISOTROPIC || magF == D3DTEXF_ANISOTROPIC)
-        a = static_cast<float>(
-            std::max(1u, std::min({s[D3DSAMP_MAXANISOTROPY], std::max(1u, probe_.caps.MaxAnisotropy), anisotropyCap_})));
+        a = static_cast<float>(std::max(
+            1u,
+            std::min({s[D3DSAMP_MAXANISOTROPY], std::max(1u, probe_.caps.MaxAnisotropy), anisotropyCap_})));
       if (g.anisotropy != a) glSamplerParameterf(so, GL_TEXTURE_MAX_ANISOTROPY_EXT, g.anisotropy = a);
     }
   }

@@ -1,8 +1,7 @@
 // Scenes, clears, the read-back of render targets and present.
-#include "d3d/d3d_device.h"
-
 #include <algorithm>
 
+#include "d3d/d3d_device.h"
 #include "d3d/d3d_device_internal.h"
 
 namespace quillon::d3d {

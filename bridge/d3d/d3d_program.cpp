@@ -1,11 +1,10 @@
 // Shader programs: a vertex and a pixel shader linked into one OpenGL program per pair and
 // variant, and the constants uploaded to its uniforms where they changed since it last saw them.
-#include "d3d/d3d_device.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "d3d/d3d_device.h"
 #include "d3d/d3d_device_internal.h"
 
 namespace quillon::d3d {

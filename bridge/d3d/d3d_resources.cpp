@@ -412,8 +412,8 @@ bool Texture::ReadRect(std::uint32_t level, const RECT_& r, std::size_t byteCoun
   device_->MakeCurrent();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glGetTextureSubImage(name_, static_cast<GLint>(level), r.left, r.top, 0, r.right - r.left, r.bottom - r.top, 1,
-                       format_->format, format_->type, static_cast<GLsizei>(byteCount), rows);
+  glGetTextureSubImage(name_, static_cast<GLint>(level), r.left, r.top, 0, r.right - r.left, r.bottom - r.top,
+                       1, format_->format, format_->type, static_cast<GLsizei>(byteCount), rows);
   return true;
 }
 

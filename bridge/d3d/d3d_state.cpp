@@ -2,10 +2,9 @@
 // keeps, render, stage and sampler states, bindings of textures, buffers, declarations and shaders,
 // and shader constants. Setters only record and mark what changed; the flushes (d3d_flush.cpp)
 // turn it into OpenGL at the next draw.
-#include "d3d/d3d_device.h"
-
 #include <cstring>
 
+#include "d3d/d3d_device.h"
 #include "d3d/d3d_device_internal.h"
 
 namespace quillon::d3d {

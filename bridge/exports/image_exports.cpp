@@ -44,7 +44,8 @@ QUILLON_API HRESULT_ D3DX_GetImageInfoFromFile(const char16_t* path, D3DXIMAGE_I
 QUILLON_API HRESULT_ D3DX_PrefetchTextureFromFileEx(const char16_t* path, std::uint32_t width,
                                                     std::uint32_t height, std::uint32_t mipLevels,
                                                     std::int32_t format, std::uint32_t filter,
-                                                    std::uint32_t mipFilter, std::uint32_t colorKey) noexcept {
+                                                    std::uint32_t mipFilter,
+                                                    std::uint32_t colorKey) noexcept {
   try {
     const qi::LoadParams params{width, height, mipLevels, format, filter, mipFilter, colorKey};
     return qi::PrefetchTextureFromFileEx(path, params);

@@ -26,7 +26,8 @@ HRESULT_ ReadHeader(std::span<const std::uint8_t> f, RleHeader& h) {
   const std::int32_t hgt = static_cast<std::int32_t>(ReadU32(f, 22));
   const std::uint32_t bits = ReadU16(f, 28), compression = ReadU32(f, 30);
   if (w <= 0 || hgt == 0 || hgt == INT32_MIN) return D3DXERR_INVALIDDATA;
-  if (!((compression == BI_RLE8 && bits == 8) || (compression == BI_RLE4 && bits == 4))) return D3DXERR_INVALIDDATA;
+  if (!((compression == BI_RLE8 && bits == 8) || (compression == BI_RLE4 && bits == 4)))
+    return D3DXERR_INVALIDDATA;
   h.width = static_cast<std::uint32_t>(w);
   h.height = static_cast<std::uint32_t>(hgt < 0 ? -hgt : hgt);
   h.topDown = hgt < 0;
@@ -87,18 +88,29 @@ HRESULT_ DecodeRleBmp(std::span<const std::uint8_t> f, DecodedImage& image) {
       continue;
     }
     switch (value) {
-      case 0: x = 0, ++y; break;      // end of line
-      case 1: ended = true; break;    // end of bitmap
-      case 2:                         // move right and up
-        if (at + 1 >= f.size()) { ended = true; break; }
+      case 0:
+        x = 0, ++y;
+        break;  // end of line
+      case 1:
+        ended = true;
+        break;  // end of bitmap
+      case 2:   // move right and up
+        if (at + 1 >= f.size()) {
+          ended = true;
+          break;
+        }
         x += f[at], y += f[at + 1];
         at += 2;
         break;
-      default: {                      // value literal texels, padded to 16 bits
+      default: {  // value literal texels, padded to 16 bits
         const std::size_t bytes = h.bits == 8 ? value : (value + 1u) / 2;
-        if (at + bytes > f.size()) { ended = true; break; }
+        if (at + bytes > f.size()) {
+          ended = true;
+          break;
+        }
         for (std::uint32_t k = 0; k < value; ++k)
-          put(h.bits == 8 ? f[at + k] : static_cast<std::uint8_t>((k & 1) ? f[at + k / 2] & 15 : f[at + k / 2] >> 4));
+          put(h.bits == 8 ? f[at + k]
+                          : static_cast<std::uint8_t>((k & 1) ? f[at + k / 2] & 15 : f[at + k / 2] >> 4));
         at += (bytes + 1) & ~std::size_t{1};
         break;
       }

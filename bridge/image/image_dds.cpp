@@ -24,12 +24,15 @@ constexpr std::uint32_t DDPF_ALPHAPIXELS = 0x1, DDPF_ALPHA = 0x2, DDPF_FOURCC = 
 constexpr std::uint32_t DDSCAPS2_CUBEMAP = 0x200, DDSCAPS2_VOLUME = 0x200000;
 
 enum class Layout {
-  Masks,     // up to 32 bits per texel, channels by bit mask
-  Dxt1, Dxt3, Dxt5,
-  RGBA32F,   // D3DFMT_A32B32G32R32F
-  RGBA16F,   // D3DFMT_A16B16G16R16F
-  R32F, R16F,
-  RGBA16,    // D3DFMT_A16B16G16R16
+  Masks,  // up to 32 bits per texel, channels by bit mask
+  Dxt1,
+  Dxt3,
+  Dxt5,
+  RGBA32F,  // D3DFMT_A32B32G32R32F
+  RGBA16F,  // D3DFMT_A16B16G16R16F
+  R32F,
+  R16F,
+  RGBA16,  // D3DFMT_A16B16G16R16
 };
 
 struct Description {
@@ -44,7 +47,10 @@ struct Description {
 };
 
 std::int32_t FormatFromMasks(std::uint32_t bits, const std::uint32_t m[4], bool luminance) {
-  struct Known { std::uint32_t bits, r, g, b, a; std::int32_t fmt; };
+  struct Known {
+    std::uint32_t bits, r, g, b, a;
+    std::int32_t fmt;
+  };
   static constexpr Known known[] = {
       {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, D3DFMT_A8R8G8B8},
       {32, 0xFF0000, 0xFF00, 0xFF, 0, D3DFMT_X8R8G8B8},
@@ -107,8 +113,12 @@ HRESULT_ Describe(std::span<const std::uint8_t> f, Description& d) {
       case D3DFMT_A16B16G16R16F:
         d.layout = Layout::RGBA16F, d.d3dFormat = D3DFMT_A16B16G16R16F, d.hasAlpha = d.isFloat = true;
         break;
-      case D3DFMT_R32F: d.layout = Layout::R32F, d.d3dFormat = D3DFMT_R32F, d.isFloat = true; break;
-      case D3DFMT_R16F: d.layout = Layout::R16F, d.d3dFormat = D3DFMT_R16F, d.isFloat = true; break;
+      case D3DFMT_R32F:
+        d.layout = Layout::R32F, d.d3dFormat = D3DFMT_R32F, d.isFloat = true;
+        break;
+      case D3DFMT_R16F:
+        d.layout = Layout::R16F, d.d3dFormat = D3DFMT_R16F, d.isFloat = true;
+        break;
       case D3DFMT_A16B16G16R16:
         d.layout = Layout::RGBA16, d.d3dFormat = D3DFMT_A16B16G16R16, d.hasAlpha = true;
         break;
@@ -140,15 +150,22 @@ HRESULT_ Describe(std::span<const std::uint8_t> f, Description& d) {
 std::uint64_t LevelBytes(const Description& d, std::uint32_t w, std::uint32_t h) {
   const std::uint64_t bw = (w + 3) / 4, bh = (h + 3) / 4;
   switch (d.layout) {
-    case Layout::Dxt1: return bw * bh * 8;
+    case Layout::Dxt1:
+      return bw * bh * 8;
     case Layout::Dxt3:
-    case Layout::Dxt5: return bw * bh * 16;
-    case Layout::RGBA32F: return std::uint64_t{w} * h * 16;
+    case Layout::Dxt5:
+      return bw * bh * 16;
+    case Layout::RGBA32F:
+      return std::uint64_t{w} * h * 16;
     case Layout::RGBA16F:
-    case Layout::RGBA16: return std::uint64_t{w} * h * 8;
-    case Layout::R32F: return std::uint64_t{w} * h * 4;
-    case Layout::R16F: return std::uint64_t{w} * h * 2;
-    case Layout::Masks: return std::uint64_t{w} * h * (d.bitCount / 8);
+    case Layout::RGBA16:
+      return std::uint64_t{w} * h * 8;
+    case Layout::R32F:
+      return std::uint64_t{w} * h * 4;
+    case Layout::R16F:
+      return std::uint64_t{w} * h * 2;
+    case Layout::Masks:
+      return std::uint64_t{w} * h * (d.bitCount / 8);
   }
   return 0;
 }
@@ -191,9 +208,12 @@ void DecodeBlocks(const Description& d, const std::uint8_t* src, Picture& p) {
   std::uint8_t rgba[64];
   for (std::uint32_t by = 0; by < bh; ++by) {
     for (std::uint32_t bx = 0; bx < bw; ++bx, src += blockBytes) {
-      if (d.layout == Layout::Dxt1) DecodeDxt1Block(src, rgba);
-      else if (d.layout == Layout::Dxt3) DecodeDxt3Block(src, rgba);
-      else DecodeDxt5Block(src, rgba);
+      if (d.layout == Layout::Dxt1)
+        DecodeDxt1Block(src, rgba);
+      else if (d.layout == Layout::Dxt3)
+        DecodeDxt3Block(src, rgba);
+      else
+        DecodeDxt5Block(src, rgba);
       for (std::uint32_t y = 0; y < 4 && by * 4 + y < p.height; ++y) {
         const std::uint32_t cols = std::min<std::uint32_t>(4, p.width - bx * 4);
         std::memcpy(p.Bytes() + (std::size_t{by * 4 + y} * p.width + bx * 4) * 4, rgba + y * 16, cols * 4);
@@ -271,7 +291,9 @@ void DecodeColourBlock(const std::uint8_t* block, std::uint8_t rgba[64], bool al
 
 }  // namespace
 
-void DecodeDxt1Block(const std::uint8_t* block, std::uint8_t rgba[64]) { DecodeColourBlock(block, rgba, true); }
+void DecodeDxt1Block(const std::uint8_t* block, std::uint8_t rgba[64]) {
+  DecodeColourBlock(block, rgba, true);
+}
 
 void DecodeDxt3Block(const std::uint8_t* block, std::uint8_t rgba[64]) {
   DecodeColourBlock(block + 8, rgba, false);
@@ -299,9 +321,12 @@ void DecodeDxt5Block(const std::uint8_t* block, std::uint8_t rgba[64]) {
 float HalfToFloat(std::uint16_t h) {
   const std::uint32_t sign = (h >> 15) & 1, exp = (h >> 10) & 31, mant = h & 1023;
   float v;
-  if (exp == 0) v = std::ldexp(static_cast<float>(mant), -24);
-  else if (exp == 31) v = mant ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
-  else v = std::ldexp(static_cast<float>(mant + 1024), static_cast<int>(exp) - 25);
+  if (exp == 0)
+    v = std::ldexp(static_cast<float>(mant), -24);
+  else if (exp == 31)
+    v = mant ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+  else
+    v = std::ldexp(static_cast<float>(mant + 1024), static_cast<int>(exp) - 25);
   return sign ? -v : v;
 }
 
@@ -341,11 +366,17 @@ HRESULT_ DecodeDds(std::span<const std::uint8_t> file, DecodedImage& image) {
     if (!AllocatePicture(p, w, h, d.isFloat)) return E_OUTOFMEMORY_;
     const std::uint8_t* src = file.data() + offset;
     switch (d.layout) {
-      case Layout::Masks: DecodeMasks(d, src, p); break;
+      case Layout::Masks:
+        DecodeMasks(d, src, p);
+        break;
       case Layout::Dxt1:
       case Layout::Dxt3:
-      case Layout::Dxt5: DecodeBlocks(d, src, p); break;
-      default: DecodeFloats(d, src, p); break;
+      case Layout::Dxt5:
+        DecodeBlocks(d, src, p);
+        break;
+      default:
+        DecodeFloats(d, src, p);
+        break;
     }
     image.levels.push_back(std::move(p));
     offset += bytes;

@@ -93,8 +93,8 @@ bool JpegHuffmanTablesFit(std::span<const std::uint8_t> f) {
     const std::uint8_t marker = f[m];
     pos = m + 1;
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-    if (marker == 0xD9) break;  // end of image
-    if (pos + 2 > n) break;     // cut short: the decoder refuses it
+    if (marker == 0xD9) break;                                                             // end of image
+    if (pos + 2 > n) break;  // cut short: the decoder refuses it
     const std::size_t length = (std::size_t(f[pos]) << 8) | f[pos + 1];
     if (length < 2) return false;
     const std::size_t end = pos + length;
@@ -160,7 +160,8 @@ HRESULT_ ReadStbHeader(std::span<const std::uint8_t> f, StbHeader& h) {
   const auto* data = reinterpret_cast<const stbi_uc*>(f.data());
   const int len = static_cast<int>(f.size());
   if (!stbi_info_from_memory(data, len, &h.width, &h.height, &h.channels)) return D3DXERR_INVALIDDATA;
-  if (h.width <= 0 || h.height <= 0 || !SizeAllowed(static_cast<std::uint64_t>(h.width), static_cast<std::uint64_t>(h.height)))
+  if (h.width <= 0 || h.height <= 0 ||
+      !SizeAllowed(static_cast<std::uint64_t>(h.width), static_cast<std::uint64_t>(h.height)))
     return D3DXERR_INVALIDDATA;
   h.isHdr = stbi_is_hdr_from_memory(data, len) != 0;
   h.is16 = !h.isHdr && stbi_is_16_bit_from_memory(data, len) != 0;
@@ -177,12 +178,18 @@ void FillStbInfo(std::span<const std::uint8_t> f, const StbHeader& h, FileInfo& 
   info.image.ImageFileFormat = FileFormatOf(f);
   info.hasAlpha = h.channels == 2 || h.channels == 4;
   info.isFloat = h.isHdr;
-  if (h.isHdr) info.image.Format = D3DFMT_A32B32G32R32F;
-  else if (h.is16) info.image.Format = D3DFMT_A16B16G16R16;
-  else if (h.channels == 1) info.image.Format = D3DFMT_L8;
-  else if (h.channels == 2) info.image.Format = D3DFMT_A8L8;
-  else if (h.channels == 3) info.image.Format = D3DFMT_R8G8B8;
-  else info.image.Format = D3DFMT_A8R8G8B8;
+  if (h.isHdr)
+    info.image.Format = D3DFMT_A32B32G32R32F;
+  else if (h.is16)
+    info.image.Format = D3DFMT_A16B16G16R16;
+  else if (h.channels == 1)
+    info.image.Format = D3DFMT_L8;
+  else if (h.channels == 2)
+    info.image.Format = D3DFMT_A8L8;
+  else if (h.channels == 3)
+    info.image.Format = D3DFMT_R8G8B8;
+  else
+    info.image.Format = D3DFMT_A8R8G8B8;
 }
 
 // Grey, grey and alpha, RGB or RGBA samples to RGBA. Grey stands for all three colours; a missing
@@ -191,10 +198,18 @@ template <class Sample, class Out, class Scale>
 void ExpandToRgba(const Sample* in, int channels, std::size_t texels, Out* out, Out opaque, Scale scale) {
   for (std::size_t i = 0; i < texels; ++i, in += channels, out += 4) {
     switch (channels) {
-      case 1: out[0] = out[1] = out[2] = scale(in[0]), out[3] = opaque; break;
-      case 2: out[0] = out[1] = out[2] = scale(in[0]), out[3] = scale(in[1]); break;
-      case 3: out[0] = scale(in[0]), out[1] = scale(in[1]), out[2] = scale(in[2]), out[3] = opaque; break;
-      default: out[0] = scale(in[0]), out[1] = scale(in[1]), out[2] = scale(in[2]), out[3] = scale(in[3]); break;
+      case 1:
+        out[0] = out[1] = out[2] = scale(in[0]), out[3] = opaque;
+        break;
+      case 2:
+        out[0] = out[1] = out[2] = scale(in[0]), out[3] = scale(in[1]);
+        break;
+      case 3:
+        out[0] = scale(in[0]), out[1] = scale(in[1]), out[2] = scale(in[2]), out[3] = opaque;
+        break;
+      default:
+        out[0] = scale(in[0]), out[1] = scale(in[1]), out[2] = scale(in[2]), out[3] = scale(in[3]);
+        break;
     }
   }
 }
@@ -218,14 +233,16 @@ HRESULT_ DecodeStb(std::span<const std::uint8_t> f, DecodedImage& image) {
   const std::size_t texels = std::size_t(w) * hgt;
   Picture p;
   if (wide) {
-    if (!AllocatePicture(p, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(hgt), true)) return E_OUTOFMEMORY_;
+    if (!AllocatePicture(p, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(hgt), true))
+      return E_OUTOFMEMORY_;
     ExpandToRgba(static_cast<const stbi_us*>(samples), channels, texels, p.Floats(), 1.0f,
                  [](stbi_us v) { return static_cast<float>(v) / 65535.0f; });
   } else if (channels == 4) {
     p.width = static_cast<std::uint32_t>(w), p.height = static_cast<std::uint32_t>(hgt);
     p.texels = Buffer::Adopt(owner.Release(), texels * 4);  // already RGBA: taken over as it is
   } else {
-    if (!AllocatePicture(p, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(hgt), false)) return E_OUTOFMEMORY_;
+    if (!AllocatePicture(p, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(hgt), false))
+      return E_OUTOFMEMORY_;
     ExpandToRgba(static_cast<const stbi_uc*>(samples), channels, texels, p.Bytes(), std::uint8_t{255},
                  [](stbi_uc v) { return v; });
   }

@@ -110,7 +110,8 @@ bool WriteLevel(Handle surface, const Picture& picture, std::int32_t format, std
     ConvertRows(picture, format, y, count, band.data());
     const RECT_ r{0, static_cast<std::int32_t>(y), static_cast<std::int32_t>(picture.width),
                   static_cast<std::int32_t>(y + count)};
-    if (surf_SetData(surface, &r, static_cast<std::uint32_t>(rowBytes * count), band.data()) != 1) return false;
+    if (surf_SetData(surface, &r, static_cast<std::uint32_t>(rowBytes * count), band.data()) != 1)
+      return false;
   }
   return true;
 }
@@ -133,8 +134,10 @@ HRESULT_ UploadTexture(Handle device, const FittedLevels& levels, std::uint32_t 
                            levels.format};
   Handle texture = 0;
   if (made.texture) {
-    if (made.shape == shape) texture = made.texture;
-    else tex_Release(made.texture);
+    if (made.shape == shape)
+      texture = made.texture;
+    else
+      tex_Release(made.texture);
   }
   if (levels.levels.empty() || levels.bytesPerTexel == 0) {
     if (texture) tex_Release(texture);

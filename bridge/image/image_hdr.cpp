@@ -43,7 +43,8 @@ HRESULT_ ReadHeader(std::span<const std::uint8_t> f, HdrHeader& h) {
   const std::string resolution(line);
   unsigned long height = 0, width = 0;
   char tail = 0;
-  if (std::sscanf(resolution.c_str(), "-Y %lu +X %lu%c", &height, &width, &tail) != 2) return D3DXERR_INVALIDDATA;
+  if (std::sscanf(resolution.c_str(), "-Y %lu +X %lu%c", &height, &width, &tail) != 2)
+    return D3DXERR_INVALIDDATA;
   if (!SizeAllowed(width, height)) return D3DXERR_INVALIDDATA;
   h.width = static_cast<std::uint32_t>(width);
   h.height = static_cast<std::uint32_t>(height);

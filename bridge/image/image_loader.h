@@ -73,9 +73,9 @@ struct Picture {
 
 // What the file says about itself, as D3DXIMAGE_INFO reports it, and what the texture needs.
 struct FileInfo {
-  D3DXIMAGE_INFO image{};    // size of the top level, depth, the file's mip levels, formats
-  bool hasAlpha = false;     // the file carries alpha (or DXT1 transparency)
-  bool isFloat = false;      // texel values are not limited to 0..1
+  D3DXIMAGE_INFO image{};              // size of the top level, depth, the file's mip levels, formats
+  bool hasAlpha = false;               // the file carries alpha (or DXT1 transparency)
+  bool isFloat = false;                // texel values are not limited to 0..1
   std::int32_t TextureFormat() const;  // what D3DFMT_UNKNOWN becomes
 };
 
@@ -146,8 +146,8 @@ void ConvertRows(const Picture& picture, std::int32_t format, std::uint32_t firs
 // True when the picture's own bytes already are the format's texels.
 bool SameLayout(const Picture& picture, std::int32_t format);
 // Decode and build in one.
-HRESULT_ BuildTextureLevels(std::span<const std::uint8_t> file, const LoadParams& params,
-                            TextureLevels& out, FileInfo* info);
+HRESULT_ BuildTextureLevels(std::span<const std::uint8_t> file, const LoadParams& params, TextureLevels& out,
+                            FileInfo* info);
 
 // A texture of the shape (dev_CreateTexture); *out is written only on success.
 HRESULT_ CreateShapedTexture(Handle device, const TextureShape& shape, std::uint32_t usage, std::int32_t pool,
@@ -201,8 +201,7 @@ bool TakePrefetchedTexture(const std::string& path, const LoadParams& params, Fi
 
 // The bodies of the three exports, with every C++ exception caught by the callers.
 HRESULT_ CreateTextureFromFileEx(Handle device, const char16_t* path, const LoadParams& params,
-                                 std::uint32_t usage, std::int32_t pool, D3DXIMAGE_INFO* info,
-                                 Handle* out);
+                                 std::uint32_t usage, std::int32_t pool, D3DXIMAGE_INFO* info, Handle* out);
 HRESULT_ GetImageInfoFromFile(const char16_t* path, D3DXIMAGE_INFO* info);
 HRESULT_ PrefetchTextureFromFileEx(const char16_t* path, const LoadParams& params);
 

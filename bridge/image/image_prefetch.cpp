@@ -59,7 +59,8 @@ class Prefetcher {
 
   HRESULT_ Queue(std::string path, const LoadParams& params) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->path == path; })) return D3D_OK;
+    if (std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->path == path; }))
+      return D3D_OK;
     if (jobs_.size() >= MaxPrefetchedFiles) return E_OUTOFMEMORY_;
     auto job = std::make_shared<Job>();
     job->path = std::move(path);
@@ -198,7 +199,8 @@ HRESULT_ PrefetchTexture(const std::string& path, const LoadParams& params) {
 }
 
 bool TakePrefetchedTexture(const std::string& path, const LoadParams& params, FittedLevels& levels,
-                           D3DXIMAGE_INFO& info, const std::function<void(const TextureShape&)>& whileWaiting) {
+                           D3DXIMAGE_INFO& info,
+                           const std::function<void(const TextureShape&)>& whileWaiting) {
   return Instance().Take(path, params, levels, info, whileWaiting);
 }
 

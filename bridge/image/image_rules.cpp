@@ -59,7 +59,8 @@ bool Nearest(const Picture& src, std::uint32_t w, std::uint32_t h, Picture& dst)
   for (std::uint32_t x = 0; x < w; ++x)
     columns[x] = static_cast<std::uint32_t>((std::uint64_t{x} * 2 + 1) * src.width / (std::uint64_t{w} * 2));
   for (std::uint32_t y = 0; y < h; ++y) {
-    const auto sy = static_cast<std::uint32_t>((std::uint64_t{y} * 2 + 1) * src.height / (std::uint64_t{h} * 2));
+    const auto sy =
+        static_cast<std::uint32_t>((std::uint64_t{y} * 2 + 1) * src.height / (std::uint64_t{h} * 2));
     const std::uint8_t* in = src.Bytes() + std::size_t{sy} * src.width * tb;
     std::uint8_t* out = dst.Bytes() + std::size_t{y} * w * tb;
     for (std::uint32_t x = 0; x < w; ++x) std::memcpy(out + x * tb, in + columns[x] * tb, tb);
@@ -78,9 +79,8 @@ bool Resample(const Picture& src, std::uint32_t w, std::uint32_t h, const Filter
   const stbir_edge edgeV = f.mirrorV ? STBIR_EDGE_REFLECT : STBIR_EDGE_CLAMP;
   const int ok = stbir_resize(src.Bytes(), static_cast<int>(src.width), static_cast<int>(src.height), 0,
                               dst.Bytes(), static_cast<int>(w), static_cast<int>(h), 0,
-                              src.isFloat ? STBIR_TYPE_FLOAT : STBIR_TYPE_UINT8, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
-                              edgeU, edgeV,
-                              kernel, kernel, STBIR_COLORSPACE_LINEAR, nullptr);
+                              src.isFloat ? STBIR_TYPE_FLOAT : STBIR_TYPE_UINT8, 4, STBIR_ALPHA_CHANNEL_NONE,
+                              0, edgeU, edgeV, kernel, kernel, STBIR_COLORSPACE_LINEAR, nullptr);
   return ok != 0;
 }
 
@@ -91,9 +91,12 @@ bool Fit(Picture& src, std::uint32_t w, std::uint32_t h, const Filter& f, Pictur
     return true;
   }
   switch (f.kind) {
-    case D3DX_FILTER_NONE: return CropOrPad(src, w, h, dst);
-    case D3DX_FILTER_POINT: return Nearest(src, w, h, dst);
-    default: return Resample(src, w, h, f, dst);
+    case D3DX_FILTER_NONE:
+      return CropOrPad(src, w, h, dst);
+    case D3DX_FILTER_POINT:
+      return Nearest(src, w, h, dst);
+    default:
+      return Resample(src, w, h, f, dst);
   }
 }
 
@@ -133,43 +136,65 @@ const std::array<float, 256>& UnitTable() {
 std::uint32_t Bits(float v, std::uint32_t max) {
   if (!(v > 0.0f)) return 0;
   if (v >= 1.0f) return max;
-  return static_cast<std::uint32_t>(v * static_cast<float>(max) + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
+  return static_cast<std::uint32_t>(v * static_cast<float>(max) +
+                                    0.5f);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 // The general conversion through floats, for the formats that are rarely asked for.
 void WriteTexel(const float c[4], std::int32_t format, std::uint8_t* out) {
   auto put16 = [&](std::uint32_t v) { out[0] = v & 255, out[1] = (v >> 8) & 255; };
   switch (format) {
-    case D3DFMT_R5G6B5: put16(Bits(c[0], 31) << 11 | Bits(c[1], 63) << 5 | Bits(c[2], 31)); break;
-    case D3DFMT_X1R5G5B5: put16(0x8000 | Bits(c[0], 31) << 10 | Bits(c[1], 31) << 5 | Bits(c[2], 31)); break;
+    case D3DFMT_R5G6B5:
+      put16(Bits(c[0], 31) << 11 | Bits(c[1], 63) << 5 | Bits(c[2], 31));
+      break;
+    case D3DFMT_X1R5G5B5:
+      put16(0x8000 | Bits(c[0], 31) << 10 | Bits(c[1], 31) << 5 | Bits(c[2], 31));
+      break;
     case D3DFMT_A1R5G5B5:
       put16((c[3] >= 0.5f ? 0x8000u : 0u) | Bits(c[0], 31) << 10 | Bits(c[1], 31) << 5 | Bits(c[2], 31));
       break;
-    case D3DFMT_A4R4G4B4: put16(Bits(c[3], 15) << 12 | Bits(c[0], 15) << 8 | Bits(c[1], 15) << 4 | Bits(c[2], 15)); break;
-    case D3DFMT_A8: out[0] = ToByte(c[3]); break;
-    case D3DFMT_L8: out[0] = ToByte(0.2125f * c[0] + 0.7154f * c[1] + 0.0721f * c[2]); break;
-    case D3DFMT_A8L8: out[0] = ToByte(0.2125f * c[0] + 0.7154f * c[1] + 0.0721f * c[2]), out[1] = ToByte(c[3]); break;
-    case D3DFMT_A8B8G8R8: out[0] = ToByte(c[0]), out[1] = ToByte(c[1]), out[2] = ToByte(c[2]), out[3] = ToByte(c[3]); break;
-    case D3DFMT_X8B8G8R8: out[0] = ToByte(c[0]), out[1] = ToByte(c[1]), out[2] = ToByte(c[2]), out[3] = 255; break;
+    case D3DFMT_A4R4G4B4:
+      put16(Bits(c[3], 15) << 12 | Bits(c[0], 15) << 8 | Bits(c[1], 15) << 4 | Bits(c[2], 15));
+      break;
+    case D3DFMT_A8:
+      out[0] = ToByte(c[3]);
+      break;
+    case D3DFMT_L8:
+      out[0] = ToByte(0.2125f * c[0] + 0.7154f * c[1] + 0.0721f * c[2]);
+      break;
+    case D3DFMT_A8L8:
+      out[0] = ToByte(0.2125f * c[0] + 0.7154f * c[1] + 0.0721f * c[2]), out[1] = ToByte(c[3]);
+      break;
+    case D3DFMT_A8B8G8R8:
+      out[0] = ToByte(c[0]), out[1] = ToByte(c[1]), out[2] = ToByte(c[2]), out[3] = ToByte(c[3]);
+      break;
+    case D3DFMT_X8B8G8R8:
+      out[0] = ToByte(c[0]), out[1] = ToByte(c[1]), out[2] = ToByte(c[2]), out[3] = 255;
+      break;
     case D3DFMT_A16B16G16R16:
       for (int k = 0; k < 4; ++k) {
         const std::uint32_t v = Bits(c[k], 65535);
         out[2 * k] = v & 255, out[2 * k + 1] = (v >> 8) & 255;
       }
       break;
-    case D3DFMT_R32F: std::memcpy(out, c, 4); break;
-    default: break;
+    case D3DFMT_R32F:
+      std::memcpy(out, c, 4);
+      break;
+    default:
+      break;
   }
 }
 
 // n texels from t (RGBA bytes, or floats when isFloat) into out in the format.
-void ConvertTexels(const std::uint8_t* bytes, bool isFloat, std::size_t n, std::int32_t format, std::uint8_t* o) {
+void ConvertTexels(const std::uint8_t* bytes, bool isFloat, std::size_t n, std::int32_t format,
+                   std::uint8_t* o) {
   const std::uint32_t bpp = BytesPerTexel(format);
   if (!isFloat) {
     const std::uint8_t* t = bytes;
     switch (format) {
       case D3DFMT_A8R8G8B8:
-        for (std::size_t i = 0; i < n; ++i, t += 4, o += 4) o[0] = t[2], o[1] = t[1], o[2] = t[0], o[3] = t[3];
+        for (std::size_t i = 0; i < n; ++i, t += 4, o += 4)
+          o[0] = t[2], o[1] = t[1], o[2] = t[0], o[3] = t[3];
         return;
       case D3DFMT_X8R8G8B8:
         for (std::size_t i = 0; i < n; ++i, t += 4, o += 4) o[0] = t[2], o[1] = t[1], o[2] = t[0], o[3] = 255;
@@ -222,17 +247,23 @@ std::uint32_t BytesPerTexel(std::int32_t format) {
     case D3DFMT_X8R8G8B8:
     case D3DFMT_A8B8G8R8:
     case D3DFMT_X8B8G8R8:
-    case D3DFMT_R32F: return 4;
+    case D3DFMT_R32F:
+      return 4;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
     case D3DFMT_A4R4G4B4:
-    case D3DFMT_A8L8: return 2;
+    case D3DFMT_A8L8:
+      return 2;
     case D3DFMT_A8:
-    case D3DFMT_L8: return 1;
-    case D3DFMT_A16B16G16R16: return 8;
-    case D3DFMT_A32B32G32R32F: return 16;
-    default: return 0;
+    case D3DFMT_L8:
+      return 1;
+    case D3DFMT_A16B16G16R16:
+      return 8;
+    case D3DFMT_A32B32G32R32F:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -246,7 +277,8 @@ void ConvertRows(const Picture& picture, std::int32_t format, std::uint32_t firs
                  std::uint8_t* out) {
   const std::size_t texel = picture.isFloat ? 16 : 4;
   const std::size_t start = std::size_t{first} * picture.width;
-  ConvertTexels(picture.Bytes() + start * texel, picture.isFloat, std::size_t{count} * picture.width, format, out);
+  ConvertTexels(picture.Bytes() + start * texel, picture.isFloat, std::size_t{count} * picture.width, format,
+                out);
 }
 
 bool SameLayout(const Picture& picture, std::int32_t format) {
@@ -260,9 +292,12 @@ HRESULT_ ShapeTexture(std::uint32_t fileWidth, std::uint32_t fileHeight, std::ui
   if (!SizeAllowed(w, h)) return E_OUTOFMEMORY_;
   const auto fullChain = static_cast<std::uint32_t>(std::bit_width(std::max(w, h)));
   std::uint32_t levels;
-  if (params.mipLevels == 0 || params.mipLevels == D3DX_DEFAULT) levels = fullChain;
-  else if (params.mipLevels == D3DX_FROM_FILE) levels = fileLevels;
-  else levels = params.mipLevels;
+  if (params.mipLevels == 0 || params.mipLevels == D3DX_DEFAULT)
+    levels = fullChain;
+  else if (params.mipLevels == D3DX_FROM_FILE)
+    levels = fileLevels;
+  else
+    levels = params.mipLevels;
   out.width = w;
   out.height = h;
   out.levels = std::clamp<std::uint32_t>(levels, 1, fullChain);

@@ -149,9 +149,8 @@ D3DXQUATERNION* QuaternionSquad(D3DXQUATERNION* out, const D3DXQUATERNION* q1, c
 void QuaternionSquadSetup(D3DXQUATERNION* outA, D3DXQUATERNION* outB, D3DXQUATERNION* outC,
                           const D3DXQUATERNION* q0, const D3DXQUATERNION* q1, const D3DXQUATERNION* q2,
                           const D3DXQUATERNION* q3) noexcept;
-D3DXQUATERNION* QuaternionBaryCentric(D3DXQUATERNION* out, const D3DXQUATERNION* q1,
-                                      const D3DXQUATERNION* q2, const D3DXQUATERNION* q3, float f,
-                                      float g) noexcept;
+D3DXQUATERNION* QuaternionBaryCentric(D3DXQUATERNION* out, const D3DXQUATERNION* q1, const D3DXQUATERNION* q2,
+                                      const D3DXQUATERNION* q3, float f, float g) noexcept;
 void QuaternionToAxisAngle(const D3DXQUATERNION* q, D3DXVECTOR3* axis, float* angle) noexcept;
 
 // ------------------------------------------------------------------ planes

@@ -341,7 +341,8 @@ D3DXMATRIX* MatrixAffineTransformation(D3DXMATRIX* out, float scaling, const D3D
     const D3DXMATRIX r = ops::rotation(*rotation);
     if (rotationCenter) {
       const D3DXVECTOR3 c = *rotationCenter;
-      m = multiply(multiply(multiply(m, ops::translation(-c.x, -c.y, -c.z)), r), ops::translation(c.x, c.y, c.z));
+      m = multiply(multiply(multiply(m, ops::translation(-c.x, -c.y, -c.z)), r),
+                   ops::translation(c.x, c.y, c.z));
     } else {
       m = multiply(m, r);
     }

@@ -20,7 +20,8 @@ float PlaneDotNormal(const D3DXPLANE* p, const D3DXVECTOR3* v) noexcept {
   return p->a * v->x + p->b * v->y + p->c * v->z;
 }
 
-D3DXPLANE* PlaneFromPointNormal(D3DXPLANE* out, const D3DXVECTOR3* point, const D3DXVECTOR3* normal) noexcept {
+D3DXPLANE* PlaneFromPointNormal(D3DXPLANE* out, const D3DXVECTOR3* point,
+                                const D3DXVECTOR3* normal) noexcept {
   const D3DXVECTOR3 n = *normal;
   *out = {n.x, n.y, n.z, -dot(*point, n)};
   return out;

@@ -192,9 +192,8 @@ void QuaternionSquadSetup(D3DXQUATERNION* outA, D3DXQUATERNION* outB, D3DXQUATER
   *outC = k2;
 }
 
-D3DXQUATERNION* QuaternionBaryCentric(D3DXQUATERNION* out, const D3DXQUATERNION* q1,
-                                      const D3DXQUATERNION* q2, const D3DXQUATERNION* q3, float f,
-                                      float g) noexcept {
+D3DXQUATERNION* QuaternionBaryCentric(D3DXQUATERNION* out, const D3DXQUATERNION* q1, const D3DXQUATERNION* q2,
+                                      const D3DXQUATERNION* q3, float f, float g) noexcept {
   const float fg = f + g;
   if (fg == 0.0f) {
     *out = *q1;

@@ -51,12 +51,18 @@ int MaskCount(std::uint32_t mask) {
 
 const char* CompareFunc(std::uint32_t c) {
   switch (c) {
-    case 1: return "greaterThan";
-    case 2: return "equal";
-    case 3: return "greaterThanEqual";
-    case 4: return "lessThan";
-    case 5: return "notEqual";
-    case 6: return "lessThanEqual";
+    case 1:
+      return "greaterThan";
+    case 2:
+      return "equal";
+    case 3:
+      return "greaterThanEqual";
+    case 4:
+      return "lessThan";
+    case 5:
+      return "notEqual";
+    case 6:
+      return "lessThanEqual";
   }
   return nullptr;
 }
@@ -127,7 +133,9 @@ struct Writer {
   std::string RegisterRead(const Param& p, int offset) {
     std::uint32_t idx = p.index + offset;
     switch (p.type) {
-      case kTemp: tempsUsed.insert(static_cast<int>(idx)); return "r" + Int(idx);
+      case kTemp:
+        tempsUsed.insert(static_cast<int>(idx));
+        return "r" + Int(idx);
       case kConst:
         if (p.relative) {
           usesConstRel = true;
@@ -143,8 +151,10 @@ struct Writer {
         if (vs) return "va" + Int(idx);
         if (r.major == 2) return VaryingName(kUsageColor, idx);
         return "v" + Int(idx);
-      case kAddr: return VaryingName(kUsageTexcoord, idx);  // pixel t#
-      case kMisc: return idx == 0 ? "q_vPos" : "q_vFace";
+      case kAddr:
+        return VaryingName(kUsageTexcoord, idx);  // pixel t#
+      case kMisc:
+        return idx == 0 ? "q_vPos" : "q_vFace";
     }
     return "vec4(0.0)";
   }
@@ -152,16 +162,26 @@ struct Writer {
   std::string Source(const Param& p, int offset = 0) {
     std::string e = RegisterRead(p, offset) + SwizzleSuffix(p.swizzle);
     switch (p.srcMod) {
-      case kModNeg: return "(-" + e + ")";
-      case kModBias: return "(" + e + " - 0.5)";
-      case kModBiasNeg: return "(0.5 - " + e + ")";
-      case kModSign: return "(2.0 * " + e + " - 1.0)";
-      case kModSignNeg: return "(1.0 - 2.0 * " + e + ")";
-      case kModComp: return "(1.0 - " + e + ")";
-      case kModX2: return "(2.0 * " + e + ")";
-      case kModX2Neg: return "(-2.0 * " + e + ")";
-      case kModAbs: return "abs(" + e + ")";
-      case kModAbsNeg: return "(-abs(" + e + "))";
+      case kModNeg:
+        return "(-" + e + ")";
+      case kModBias:
+        return "(" + e + " - 0.5)";
+      case kModBiasNeg:
+        return "(0.5 - " + e + ")";
+      case kModSign:
+        return "(2.0 * " + e + " - 1.0)";
+      case kModSignNeg:
+        return "(1.0 - 2.0 * " + e + ")";
+      case kModComp:
+        return "(1.0 - " + e + ")";
+      case kModX2:
+        return "(2.0 * " + e + ")";
+      case kModX2Neg:
+        return "(-2.0 * " + e + ")";
+      case kModAbs:
+        return "abs(" + e + ")";
+      case kModAbsNeg:
+        return "(-abs(" + e + "))";
     }
     return e;
   }
@@ -173,8 +193,10 @@ struct Writer {
   std::string Bool(const Param& p) {
     std::string e;
     if (p.type == kConstBool) {
-      if (auto* d = BoolDef(p.index)) e = d->v ? "true" : "false";
-      else e = "(" + pfx + "b[" + Int(p.index) + "] != 0)";
+      if (auto* d = BoolDef(p.index))
+        e = d->v ? "true" : "false";
+      else
+        e = "(" + pfx + "b[" + Int(p.index) + "] != 0)";
     } else {
       usesP0 = true;
       e = std::string("p0.") + kComp[p.swizzle & 3];
@@ -190,22 +212,34 @@ struct Writer {
   // Destination l-value without mask.
   std::string DestName(const Param& d) {
     switch (d.type) {
-      case kTemp: tempsUsed.insert(static_cast<int>(d.index)); return "r" + Int(d.index);
+      case kTemp:
+        tempsUsed.insert(static_cast<int>(d.index));
+        return "r" + Int(d.index);
       case kRastOut:
         vs2Outputs[0] |= 1u << d.index;
         if (d.index == 0) writesPos = true;
         return d.index == 0 ? "q_oPos" : d.index == 1 ? "q_oFog" : "q_oPts";
-      case kAttrOut: vs2Outputs[1] |= 1u << d.index; return "q_oD" + Int(d.index);
+      case kAttrOut:
+        vs2Outputs[1] |= 1u << d.index;
+        return "q_oD" + Int(d.index);
       case kOutput:
         if (r.major == 2) {
           vs2Outputs[2] |= 1u << d.index;
           return "q_oT" + Int(d.index);
         }
         return "o[" + Int(d.index) + "]";
-      case kColorOut: colorWritten.insert(static_cast<int>(d.index)); return "oC" + Int(d.index);
-      case kDepthOut: out.writesDepth = true; return "oDepth";
-      case kAddr: usesA0 = true; return "a0";
-      case kPredicate: usesP0 = true; return "p0";
+      case kColorOut:
+        colorWritten.insert(static_cast<int>(d.index));
+        return "oC" + Int(d.index);
+      case kDepthOut:
+        out.writesDepth = true;
+        return "oDepth";
+      case kAddr:
+        usesA0 = true;
+        return "a0";
+      case kPredicate:
+        usesP0 = true;
+        return "p0";
     }
     return "q_sink";
   }
@@ -216,8 +250,9 @@ struct Writer {
     const Param& d = ins.dst;
     std::string v = value;
     if (d.shift) {
-      static const char* kShift[16] = {"",     "2.0",   "4.0",    "8.0",   "16.0", "32.0", "64.0", "128.0",
-                                       "0.00390625", "0.0078125", "0.015625", "0.03125", "0.0625", "0.125", "0.25", "0.5"};
+      static const char* kShift[16] = {"",       "2.0",   "4.0",        "8.0",       "16.0",     "32.0",
+                                       "64.0",   "128.0", "0.00390625", "0.0078125", "0.015625", "0.03125",
+                                       "0.0625", "0.125", "0.25",       "0.5"};
       v = "(" + v + " * " + kShift[d.shift] + ")";
     }
     if (d.dstMod & 1) v = "clamp(" + v + ", 0.0, 1.0)";
@@ -240,7 +275,8 @@ struct Writer {
       Line("bvec4 q_p = " + pm + ";");
       for (int i = 0; i < 4; ++i)
         if (d.mask & (1u << i))
-          Line(std::string("if (q_p.") + kComp[i] + ") " + target + "." + kComp[i] + " = q_t." + kComp[i] + ";");
+          Line(std::string("if (q_p.") + kComp[i] + ") " + target + "." + kComp[i] + " = q_t." + kComp[i] +
+               ";");
     } else {
       std::string m = MaskSuffix(d.mask);
       Line(target + m + " = q_t" + m + ";");
@@ -285,35 +321,52 @@ struct Writer {
     const Param* s = ins.src;
     auto bin = [&](const char* op) { Write(ins, "(" + Source(s[0]) + " " + op + " " + Source(s[1]) + ")"); };
     auto scalar = [&](const std::string& f) { Write(ins, "vec4(" + f + ")"); };
-    if (!*functionOpen && ins.op != kLabelOp)
-      Fail(ins, "instruction after ret outside a subroutine");
+    if (!*functionOpen && ins.op != kLabelOp) Fail(ins, "instruction after ret outside a subroutine");
     switch (ins.op) {
-      case kNop: return;
-      case kMov: return Write(ins, Source(s[0]));
-      case kAdd: return bin("+");
-      case kSub: return bin("-");
-      case kMul: return bin("*");
-      case kMad: return Write(ins, "(" + Source(s[0]) + " * " + Source(s[1]) + " + " + Source(s[2]) + ")");
-      case kRcp: return scalar("q_rcp(" + Scalar(s[0]) + ")");
-      case kRsq: return scalar("q_rsq(" + Scalar(s[0]) + ")");
-      case kDp3: return scalar("dot((" + Source(s[0]) + ").xyz, (" + Source(s[1]) + ").xyz)");
-      case kDp4: return scalar("dot(" + Source(s[0]) + ", " + Source(s[1]) + ")");
-      case kMin: return Write(ins, "min(" + Source(s[0]) + ", " + Source(s[1]) + ")");
-      case kMax: return Write(ins, "max(" + Source(s[0]) + ", " + Source(s[1]) + ")");
-      case kSlt: return Write(ins, "vec4(lessThan(" + Source(s[0]) + ", " + Source(s[1]) + "))");
-      case kSge: return Write(ins, "vec4(greaterThanEqual(" + Source(s[0]) + ", " + Source(s[1]) + "))");
+      case kNop:
+        return;
+      case kMov:
+        return Write(ins, Source(s[0]));
+      case kAdd:
+        return bin("+");
+      case kSub:
+        return bin("-");
+      case kMul:
+        return bin("*");
+      case kMad:
+        return Write(ins, "(" + Source(s[0]) + " * " + Source(s[1]) + " + " + Source(s[2]) + ")");
+      case kRcp:
+        return scalar("q_rcp(" + Scalar(s[0]) + ")");
+      case kRsq:
+        return scalar("q_rsq(" + Scalar(s[0]) + ")");
+      case kDp3:
+        return scalar("dot((" + Source(s[0]) + ").xyz, (" + Source(s[1]) + ").xyz)");
+      case kDp4:
+        return scalar("dot(" + Source(s[0]) + ", " + Source(s[1]) + ")");
+      case kMin:
+        return Write(ins, "min(" + Source(s[0]) + ", " + Source(s[1]) + ")");
+      case kMax:
+        return Write(ins, "max(" + Source(s[0]) + ", " + Source(s[1]) + ")");
+      case kSlt:
+        return Write(ins, "vec4(lessThan(" + Source(s[0]) + ", " + Source(s[1]) + "))");
+      case kSge:
+        return Write(ins, "vec4(greaterThanEqual(" + Source(s[0]) + ", " + Source(s[1]) + "))");
       case kExp:
-      case kExpp: return scalar("exp2(" + Scalar(s[0]) + ")");
+      case kExpp:
+        return scalar("exp2(" + Scalar(s[0]) + ")");
       case kLog:
-      case kLogp: return scalar("q_log(" + Scalar(s[0]) + ")");
-      case kLit: return Write(ins, "q_lit(" + Source(s[0]) + ")");
+      case kLogp:
+        return scalar("q_log(" + Scalar(s[0]) + ")");
+      case kLit:
+        return Write(ins, "q_lit(" + Source(s[0]) + ")");
       case kDst: {
         std::string a = Source(s[0]), b = Source(s[1]);
         return Write(ins, "vec4(1.0, (" + a + ").y * (" + b + ").y, (" + a + ").z, (" + b + ").w)");
       }
       case kLrp:
         return Write(ins, "mix(" + Source(s[2]) + ", " + Source(s[1]) + ", " + Source(s[0]) + ")");
-      case kFrc: return Write(ins, "fract(" + Source(s[0]) + ")");
+      case kFrc:
+        return Write(ins, "fract(" + Source(s[0]) + ")");
       case kM4x4:
       case kM4x3:
       case kM3x4:
@@ -335,26 +388,34 @@ struct Writer {
         }
         return Write(ins, e + ")");
       }
-      case kPow: return scalar("q_pow(" + Scalar(s[0]) + ", " + Scalar(s[1]) + ")");
+      case kPow:
+        return scalar("q_pow(" + Scalar(s[0]) + ", " + Scalar(s[1]) + ")");
       case kCrs:
         return Write(ins, "vec4(cross((" + Source(s[0]) + ").xyz, (" + Source(s[1]) + ").xyz), 0.0)");
-      case kSgn: return Write(ins, "sign(" + Source(s[0]) + ")");
-      case kAbs: return Write(ins, "abs(" + Source(s[0]) + ")");
-      case kNrm: return Write(ins, "q_nrm(" + Source(s[0]) + ")");
+      case kSgn:
+        return Write(ins, "sign(" + Source(s[0]) + ")");
+      case kAbs:
+        return Write(ins, "abs(" + Source(s[0]) + ")");
+      case kNrm:
+        return Write(ins, "q_nrm(" + Source(s[0]) + ")");
       case kSinCos: {
         std::string a = Scalar(s[0]);
         return Write(ins, "vec4(cos(" + a + "), sin(" + a + "), 0.0, 0.0)");
       }
-      case kMova: return Write(ins, "ivec4(floor(" + Source(s[0]) + " + 0.5))", "ivec4");
+      case kMova:
+        return Write(ins, "ivec4(floor(" + Source(s[0]) + " + 0.5))", "ivec4");
       case kCmp:
         return Write(ins, "mix(" + Source(s[2]) + ", " + Source(s[1]) + ", greaterThanEqual(" + Source(s[0]) +
                               ", vec4(0.0)))");
       case kDp2Add:
         return scalar("dot((" + Source(s[0]) + ").xy, (" + Source(s[1]) + ").xy) + " + First(s[2]));
-      case kDsx: return Write(ins, "dFdx(" + Source(s[0]) + ")");
-      case kDsy: return Write(ins, "dFdy(" + Source(s[0]) + ")");
+      case kDsx:
+        return Write(ins, "dFdx(" + Source(s[0]) + ")");
+      case kDsy:
+        return Write(ins, "dFdy(" + Source(s[0]) + ")");
       case kSetp:
-        return Write(ins, std::string(CompareFunc(ins.control)) + "(" + Source(s[0]) + ", " + Source(s[1]) + ")",
+        return Write(ins,
+                     std::string(CompareFunc(ins.control)) + "(" + Source(s[0]) + ", " + Source(s[1]) + ")",
                      "bvec4");
       case kTex: {
         std::string smp = SamplerName(s[1]);
@@ -362,9 +423,12 @@ struct Writer {
         const SamplerUse* su = r.FindSampler(s[1].index);
         if (ins.control == 1) {  // texldp
           std::string c = "(" + Source(s[0]) + ")";
-          if (su->type == SamplerType::Cube) e = "texture(" + smp + ", " + c + ".xyz / " + c + ".w)";
-          else if (su->type == SamplerType::Tex2D) e = "textureProj(" + smp + ", " + c + ".xyw)";
-          else e = "textureProj(" + smp + ", " + c + ")";
+          if (su->type == SamplerType::Cube)
+            e = "texture(" + smp + ", " + c + ".xyz / " + c + ".w)";
+          else if (su->type == SamplerType::Tex2D)
+            e = "textureProj(" + smp + ", " + c + ".xyw)";
+          else
+            e = "textureProj(" + smp + ", " + c + ")";
         } else if (ins.control == 2) {  // texldb
           e = "texture(" + smp + ", " + TexCoord(s[0], s[1], ".xy", ".xyz") + ", (" + Source(s[0]) + ").w)";
         } else if (vs) {
@@ -375,13 +439,14 @@ struct Writer {
         return Write(ins, e + SwizzleSuffix(s[1].swizzle));
       }
       case kTexLdl: {
-        std::string e = "textureLod(" + SamplerName(s[1]) + ", " + TexCoord(s[0], s[1], ".xy", ".xyz") + ", (" +
-                        Source(s[0]) + ").w)";
+        std::string e = "textureLod(" + SamplerName(s[1]) + ", " + TexCoord(s[0], s[1], ".xy", ".xyz") +
+                        ", (" + Source(s[0]) + ").w)";
         return Write(ins, e + SwizzleSuffix(s[1].swizzle));
       }
       case kTexLdd: {
-        std::string e = "textureGrad(" + SamplerName(s[1]) + ", " + TexCoord(s[0], s[1], ".xy", ".xyz") + ", " +
-                        TexCoord(s[2], s[1], ".xy", ".xyz") + ", " + TexCoord(s[3], s[1], ".xy", ".xyz") + ")";
+        std::string e = "textureGrad(" + SamplerName(s[1]) + ", " + TexCoord(s[0], s[1], ".xy", ".xyz") +
+                        ", " + TexCoord(s[2], s[1], ".xy", ".xyz") + ", " +
+                        TexCoord(s[3], s[1], ".xy", ".xyz") + ")";
         return Write(ins, e + SwizzleSuffix(s[1].swizzle));
       }
       case kTexKill: {
@@ -404,9 +469,10 @@ struct Writer {
       }
       case kIf:
       case kIfc: {
-        if (blocks.size() >= static_cast<std::size_t>(kMaxNesting)) Fail(ins, "flow control nested too deeply");
-        std::string c = ins.op == kIf ? Bool(s[0])
-                                      : First(s[0]) + " " + CompareOp(ins.control) + " " + First(s[1]);
+        if (blocks.size() >= static_cast<std::size_t>(kMaxNesting))
+          Fail(ins, "flow control nested too deeply");
+        std::string c =
+            ins.op == kIf ? Bool(s[0]) : First(s[0]) + " " + CompareOp(ins.control) + " " + First(s[1]);
         Line("if (" + c + ") {");
         ++indent;
         blocks.push_back({kIf, 0, false});
@@ -427,7 +493,8 @@ struct Writer {
         return;
       case kLoopOp:
       case kRep: {
-        if (blocks.size() >= static_cast<std::size_t>(kMaxNesting)) Fail(ins, "flow control nested too deeply");
+        if (blocks.size() >= static_cast<std::size_t>(kMaxNesting))
+          Fail(ins, "flow control nested too deeply");
         if (LoopDepth() >= kMaxLoopNesting) Fail(ins, "loops nested too deeply");
         int id = ++serial;
         std::string n = Int(id);
@@ -466,17 +533,22 @@ struct Writer {
       case kBreakP: {
         if (LoopDepth() == 0) Fail(ins, "break outside a loop");
         // A loop's aL must be restored even when leaving it early; the restore follows the loop.
-        if (ins.op == kBreak) Line("break;");
-        else if (ins.op == kBreakP) Line("if (" + Bool(s[0]) + ") break;");
-        else Line("if (" + First(s[0]) + " " + CompareOp(ins.control) + " " + First(s[1]) + ") break;");
+        if (ins.op == kBreak)
+          Line("break;");
+        else if (ins.op == kBreakP)
+          Line("if (" + Bool(s[0]) + ") break;");
+        else
+          Line("if (" + First(s[0]) + " " + CompareOp(ins.control) + " " + First(s[1]) + ") break;");
         return;
       }
       case kCall:
       case kCallNz: {
         calls.back().insert(static_cast<int>(s[0].index));
         std::string call = "q_l" + Int(s[0].index) + "();";
-        if (ins.op == kCall) Line(call);
-        else Line("if (" + Bool(s[1]) + ") " + call);
+        if (ins.op == kCall)
+          Line(call);
+        else
+          Line("if (" + Bool(s[1]) + ") " + call);
         return;
       }
       case kRet:
@@ -565,7 +637,9 @@ struct Writer {
       g += "uniform float q_frontsign;\n";
     }
     for (auto& s : r.samplers) {
-      const char* t = s.type == SamplerType::Tex2D ? "sampler2D" : s.type == SamplerType::Cube ? "samplerCube" : "sampler3D";
+      const char* t = s.type == SamplerType::Tex2D  ? "sampler2D"
+                      : s.type == SamplerType::Cube ? "samplerCube"
+                                                    : "sampler3D";
       g += std::string("uniform ") + t + " " + (vs ? "vs_s" : "ps_s") + Int(s.reg) + ";\n";
     }
     // Varyings.
@@ -578,7 +652,8 @@ struct Writer {
           if (vs2Outputs[1] & (1u << i))
             AddVarying(g, setOutputs, VaryingName(kUsageColor, i), "clamp(q_oD" + Int(i) + ", 0.0, 1.0)");
         for (int i = 0; i < 8; ++i)
-          if (vs2Outputs[2] & (1u << i)) AddVarying(g, setOutputs, VaryingName(kUsageTexcoord, i), "q_oT" + Int(i));
+          if (vs2Outputs[2] & (1u << i))
+            AddVarying(g, setOutputs, VaryingName(kUsageTexcoord, i), "q_oT" + Int(i));
       } else {
         for (auto& o : r.outputs) {
           if (o.usage == kUsagePosition && o.index == 0) continue;
@@ -595,8 +670,7 @@ struct Writer {
         g += "in vec4 " + n + ";\n";
         out.varyings.push_back(n);
       }
-      for (int c : colorWritten)
-        g += "layout(location = " + Int(c) + ") out vec4 q_oC" + Int(c) + ";\n";
+      for (int c : colorWritten) g += "layout(location = " + Int(c) + ") out vec4 q_oC" + Int(c) + ";\n";
     }
     if (vs) g += "// quillon:extra-varyings\n";
     // Registers.
@@ -624,16 +698,19 @@ struct Writer {
     g += "float q_rcp(float x) { return x == 0.0 ? q_inf() : 1.0 / x; }\n";
     g += "float q_rsq(float x) { float a = abs(x); return a == 0.0 ? q_inf() : inversesqrt(a); }\n";
     g += "float q_log(float x) { float a = abs(x); return a == 0.0 ? -q_inf() : log2(a); }\n";
-    g += "float q_pow(float b, float e) { float a = abs(b); if (a == 0.0) return e > 0.0 ? 0.0 : (e == 0.0 ? 1.0 : q_inf());"
+    g += "float q_pow(float b, float e) { float a = abs(b); if (a == 0.0) return e > 0.0 ? 0.0 : (e == 0.0 ? "
+         "1.0 : q_inf());"
          " return pow(a, e); }\n";
     g += "vec4 q_lit(vec4 s) { vec4 d = vec4(1.0, 0.0, 0.0, 1.0); if (s.x > 0.0) { d.y = s.x; if (s.y > 0.0)"
          " d.z = pow(s.y, clamp(s.w, -127.9961, 127.9961)); } return d; }\n";
-    g += "vec4 q_nrm(vec4 s) { float d = dot(s.xyz, s.xyz); return d == 0.0 ? vec4(0.0) : s * inversesqrt(d); }\n";
+    g += "vec4 q_nrm(vec4 s) { float d = dot(s.xyz, s.xyz); return d == 0.0 ? vec4(0.0) : s * "
+         "inversesqrt(d); }\n";
     if (usesConstRel) {
       int n = vs ? 256 : 224;
       g += "vec4 q_cr(int i) {\n";
       for (auto& d : r.floatDefs) g += "  if (i == " + Int(d.reg) + ") return q_d" + Int(d.reg) + ";\n";
-      g += "  return (i >= 0 && i < " + Int(std::min(n, r.lim.consts)) + ") ? " + pfx + "c[i] : vec4(0.0);\n}\n";
+      g += "  return (i >= 0 && i < " + Int(std::min(n, r.lim.consts)) + ") ? " + pfx +
+           "c[i] : vec4(0.0);\n}\n";
     }
     if (usesInputRel) {
       g += "vec4 q_vin(int i) {\n";
@@ -644,7 +721,8 @@ struct Writer {
     // Subroutines: prototypes first so that any order of calls compiles.
     for (std::size_t i = 1; i < funcs.size(); ++i) g += "void q_l" + Int(funcLabels[i]) + "();\n";
     g += "void q_main() {\n" + funcs[0] + "}\n";
-    for (std::size_t i = 1; i < funcs.size(); ++i) g += "void q_l" + Int(funcLabels[i]) + "() {\n" + funcs[i] + "}\n";
+    for (std::size_t i = 1; i < funcs.size(); ++i)
+      g += "void q_l" + Int(funcLabels[i]) + "() {\n" + funcs[i] + "}\n";
     // main: registers start at 0, definitions are loaded, the program runs, the outputs are written.
     g += "void main() {\n";
     for (int t : tempsUsed) g += "  r" + Int(t) + " = vec4(0.0);\n";
@@ -659,7 +737,8 @@ struct Writer {
     if (usesP0) g += "  p0 = bvec4(false);\n";
     if (vs && r.major == 3) g += "  for (int i = 0; i < 12; ++i) o[i] = vec4(0.0);\n";
     if (vs && r.major == 2) {
-      g += "  q_oPos = vec4(0.0); q_oFog = vec4(0.0); q_oPts = vec4(0.0); q_oD0 = vec4(0.0); q_oD1 = vec4(0.0);\n";
+      g += "  q_oPos = vec4(0.0); q_oFog = vec4(0.0); q_oPts = vec4(0.0); q_oD0 = vec4(0.0); q_oD1 = "
+           "vec4(0.0);\n";
       for (int i = 0; i < 8; ++i) g += "  q_oT" + Int(i) + " = vec4(0.0);\n";
     }
     if (!vs) {
@@ -667,7 +746,8 @@ struct Writer {
       if (out.writesDepth) g += "  oDepth = vec4(gl_FragCoord.z);\n";
       if (r.major == 3)
         for (auto& d : r.inputs)
-          g += "  v" + Int(d.reg) + MaskSuffix(d.mask) + " = " + VaryingName(d.usage, d.index) + MaskSuffix(d.mask) + ";\n";
+          g += "  v" + Int(d.reg) + MaskSuffix(d.mask) + " = " + VaryingName(d.usage, d.index) +
+               MaskSuffix(d.mask) + ";\n";
       if (r.vPosDeclared) g += "  q_vPos = vec4(gl_FragCoord.xy - 0.5, 0.0, 0.0);\n";
       if (r.vFaceDeclared) g += "  q_vFace = vec4((gl_FrontFacing ? 1.0 : -1.0) * q_frontsign);\n";
     }
@@ -679,7 +759,8 @@ struct Writer {
       for (auto& o : r.outputs)
         if (o.usage == kUsagePosition && o.index == 0) pos = "o[" + Int(o.reg) + "]";
       g += "  vec4 p = " + pos + ";\n";
-      g += "  gl_Position = vec4(p.x + q_posfix.x * p.w, -p.y + q_posfix.y * p.w, p.z * q_zfix.x + p.w * q_zfix.y, p.w);\n";
+      g += "  gl_Position = vec4(p.x + q_posfix.x * p.w, -p.y + q_posfix.y * p.w, p.z * q_zfix.x + p.w * "
+           "q_zfix.y, p.w);\n";
       g += "  // quillon:extra-assignments\n";
     } else {
       for (int c : colorWritten) g += "  q_oC" + Int(c) + " = oC" + Int(c) + ";\n";
@@ -696,7 +777,8 @@ struct Writer {
     return false;
   }
 
-  void AddVarying(std::string& g, std::vector<std::string>& set, const std::string& name, const std::string& value) {
+  void AddVarying(std::string& g, std::vector<std::string>& set, const std::string& name,
+                  const std::string& value) {
     g += "out vec4 " + name + ";\n";
     set.push_back(name + " = " + value + ";");
     out.varyings.push_back(name);

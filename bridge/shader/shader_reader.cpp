@@ -25,12 +25,13 @@ void Reader::ReadVersion() {
     throw Failure{buf};
   }
   const char* prefix = IsVs() ? "vs" : "ps";
-  if (major < 2) throw Failure{std::string(prefix) + "_" + std::to_string(major) + "_" +
-                               std::to_string(minor) + " (shader model 1) is not supported"};
+  if (major < 2)
+    throw Failure{std::string(prefix) + "_" + std::to_string(major) + "_" + std::to_string(minor) +
+                  " (shader model 1) is not supported"};
   bool ok = (major == 2 && (minor == 0 || minor == 1)) || (major == 3 && minor == 0);
   if (!ok)
-    throw Failure{std::string("unsupported shader version ") + prefix + " " + std::to_string(major) +
-                  "." + std::to_string(minor)};
+    throw Failure{std::string("unsupported shader version ") + prefix + " " + std::to_string(major) + "." +
+                  std::to_string(minor)};
   if (IsVs()) {
     versionBit = major == 3 ? kVs30 : minor == 1 ? kVs2x : kVs20;
     if (major == 3)
@@ -51,23 +52,52 @@ void Reader::ReadVersion() {
 std::string Reader::RegName(std::uint32_t type, std::uint32_t index) const {
   std::string n;
   switch (type) {
-    case kTemp: n = "r"; break;
-    case kInput: n = "v"; break;
-    case kConst: n = "c"; break;
-    case kAddr: n = IsVs() ? "a" : "t"; break;
-    case kRastOut: return index == 0 ? "oPos" : index == 1 ? "oFog" : index == 2 ? "oPts" : "oRast" + Int(index);
-    case kAttrOut: n = "oD"; break;
-    case kOutput: n = major == 3 ? "o" : "oT"; break;
-    case kConstInt: n = "i"; break;
-    case kColorOut: n = "oC"; break;
-    case kDepthOut: return "oDepth";
-    case kSampler: n = "s"; break;
-    case kConstBool: n = "b"; break;
-    case kLoop: return "aL";
-    case kMisc: return index == 0 ? "vPos" : index == 1 ? "vFace" : "misc" + Int(index);
-    case kLabel: n = "l"; break;
-    case kPredicate: n = "p"; break;
-    default: return "register type " + Int(type) + " #" + Int(index);
+    case kTemp:
+      n = "r";
+      break;
+    case kInput:
+      n = "v";
+      break;
+    case kConst:
+      n = "c";
+      break;
+    case kAddr:
+      n = IsVs() ? "a" : "t";
+      break;
+    case kRastOut:
+      return index == 0 ? "oPos" : index == 1 ? "oFog" : index == 2 ? "oPts" : "oRast" + Int(index);
+    case kAttrOut:
+      n = "oD";
+      break;
+    case kOutput:
+      n = major == 3 ? "o" : "oT";
+      break;
+    case kConstInt:
+      n = "i";
+      break;
+    case kColorOut:
+      n = "oC";
+      break;
+    case kDepthOut:
+      return "oDepth";
+    case kSampler:
+      n = "s";
+      break;
+    case kConstBool:
+      n = "b";
+      break;
+    case kLoop:
+      return "aL";
+    case kMisc:
+      return index == 0 ? "vPos" : index == 1 ? "vFace" : "misc" + Int(index);
+    case kLabel:
+      n = "l";
+      break;
+    case kPredicate:
+      n = "p";
+      break;
+    default:
+      return "register type " + Int(type) + " #" + Int(index);
   }
   return n + Int(index);
 }
@@ -75,23 +105,57 @@ std::string Reader::RegName(std::uint32_t type, std::uint32_t index) const {
 void Reader::CheckRegister(std::size_t at, std::uint32_t type, std::uint32_t index, std::uint32_t span) {
   int limit = -1;
   switch (type) {
-    case kTemp: limit = lim.temps; break;
-    case kInput: limit = lim.inputs; break;
-    case kConst: limit = lim.consts; break;
-    case kAddr: limit = IsVs() ? (lim.addr ? 1 : 0) : lim.textures; break;
-    case kRastOut: limit = IsVs() && major == 2 ? 3 : 0; break;
-    case kAttrOut: limit = lim.colorsOut; break;
-    case kOutput: limit = IsVs() ? (major == 3 ? lim.outputs : lim.texOut) : 0; break;
-    case kConstInt: limit = lim.ints; break;
-    case kColorOut: limit = IsVs() ? 0 : lim.outputs; break;
-    case kDepthOut: limit = IsVs() ? 0 : 1; break;
-    case kSampler: limit = lim.samplers; break;
-    case kConstBool: limit = lim.bools; break;
-    case kLoop: limit = lim.loop ? 1 : 0; break;
-    case kMisc: limit = lim.misc ? 2 : 0; break;
-    case kLabel: limit = lim.labels; break;
-    case kPredicate: limit = lim.pred ? 1 : 0; break;
-    default: limit = 0; break;
+    case kTemp:
+      limit = lim.temps;
+      break;
+    case kInput:
+      limit = lim.inputs;
+      break;
+    case kConst:
+      limit = lim.consts;
+      break;
+    case kAddr:
+      limit = IsVs() ? (lim.addr ? 1 : 0) : lim.textures;
+      break;
+    case kRastOut:
+      limit = IsVs() && major == 2 ? 3 : 0;
+      break;
+    case kAttrOut:
+      limit = lim.colorsOut;
+      break;
+    case kOutput:
+      limit = IsVs() ? (major == 3 ? lim.outputs : lim.texOut) : 0;
+      break;
+    case kConstInt:
+      limit = lim.ints;
+      break;
+    case kColorOut:
+      limit = IsVs() ? 0 : lim.outputs;
+      break;
+    case kDepthOut:
+      limit = IsVs() ? 0 : 1;
+      break;
+    case kSampler:
+      limit = lim.samplers;
+      break;
+    case kConstBool:
+      limit = lim.bools;
+      break;
+    case kLoop:
+      limit = lim.loop ? 1 : 0;
+      break;
+    case kMisc:
+      limit = lim.misc ? 2 : 0;
+      break;
+    case kLabel:
+      limit = lim.labels;
+      break;
+    case kPredicate:
+      limit = lim.pred ? 1 : 0;
+      break;
+    default:
+      limit = 0;
+      break;
   }
   if (limit <= 0) Fail(at, "register " + RegName(type, index) + " does not exist in this shader version");
   if (index + span >= static_cast<std::uint32_t>(limit))
@@ -122,7 +186,8 @@ Param Reader::ReadParam(std::size_t* pos, std::size_t end, bool isDst) {
     Param a = DecodeParam(*pos, At(*pos));
     ++*pos;
     if (a.type != kAddr && a.type != kLoop) Fail(at, "relative address must use a0 or aL");
-    if (a.type == kAddr && (!IsVs() || !lim.addr)) Fail(at, "relative address through a0 needs a vertex program");
+    if (a.type == kAddr && (!IsVs() || !lim.addr))
+      Fail(at, "relative address through a0 needs a vertex program");
     if (a.type == kLoop && !lim.loop) Fail(at, "aL does not exist in this shader version");
     if (a.index != 0) Fail(at, "bad relative address register");
     p.rel.type = a.type;
@@ -173,7 +238,8 @@ void Reader::ReadInstruction(std::size_t at, std::uint32_t tok, std::size_t end)
   std::uint32_t control = (tok >> 16) & 0xFF;
   std::size_t p = at + 1;
   switch (op) {
-    case kDcl: return ReadDcl(at, p, end);
+    case kDcl:
+      return ReadDcl(at, p, end);
     case kDef: {
       if (end - p != 5) Fail(at, "def must have 5 parameter tokens");
       Param d = DecodeParam(p, At(p));
@@ -208,7 +274,8 @@ void Reader::ReadInstruction(std::size_t at, std::uint32_t tok, std::size_t end)
       boolDefs.push_back({static_cast<int>(d.index), At(p + 1) != 0});
       return;
     }
-    default: break;
+    default:
+      break;
   }
   const OpInfo* info = FindOp(op);
   if (!info) {
@@ -247,8 +314,7 @@ void Reader::ReadInstruction(std::size_t at, std::uint32_t tok, std::size_t end)
   if (op == kTex && control > 2) Fail(at, "bad texld control bits");
   if (op != kTex && op != kIfc && op != kBreakC && op != kSetp && control != 0)
     Fail(at, std::string("unexpected control bits on ") + info->name);
-  if ((op == kIfc || op == kBreakC || op == kSetp) && !CompareOp(control))
-    Fail(at, "bad comparison");
+  if ((op == kIfc || op == kBreakC || op == kSetp) && !CompareOp(control)) Fail(at, "bad comparison");
   CheckOperands(ins, *info);
   code.push_back(ins);
 }
@@ -273,7 +339,8 @@ void Reader::CheckFloatSource(const Instruction& ins, const Param& s) {
     default:
       Fail(ins.offset, RegName(s.type, s.index) + " cannot be a source here");
   }
-  if (!s.relative) CheckRegister(ins.offset, s.type, s.index);
+  if (!s.relative)
+    CheckRegister(ins.offset, s.type, s.index);
   else if (s.index >= static_cast<std::uint32_t>(s.type == kConst ? lim.consts : lim.inputs))
     Fail(ins.offset, "relative base " + RegName(s.type, s.index) + " out of range");
   if (s.srcMod == kModDz || s.srcMod == kModDw || s.srcMod == kModNot || s.srcMod > kModNot)
@@ -310,20 +377,28 @@ void Reader::CheckFloatDest(const Instruction& ins) {
   const Param& d = ins.dst;
   bool ok = false;
   switch (d.type) {
-    case kTemp: ok = true; break;
+    case kTemp:
+      ok = true;
+      break;
     case kRastOut:
-    case kAttrOut: ok = IsVs() && major == 2; break;
+    case kAttrOut:
+      ok = IsVs() && major == 2;
+      break;
     case kOutput:
       ok = IsVs();
       if (ok && major == 3 && !d.relative && !HasOutput(d.index))
         Fail(ins.offset, "o" + Int(d.index) + " is written but not declared");
       break;
     case kColorOut:
-    case kDepthOut: ok = !IsVs(); break;
-    default: break;
+    case kDepthOut:
+      ok = !IsVs();
+      break;
+    default:
+      break;
   }
   if (!ok) Fail(ins.offset, RegName(d.type, d.index) + " cannot be written here");
-  if (!d.relative) CheckRegister(ins.offset, d.type, d.index);
+  if (!d.relative)
+    CheckRegister(ins.offset, d.type, d.index);
   else if (d.index >= static_cast<std::uint32_t>(lim.outputs))
     Fail(ins.offset, "relative base " + RegName(d.type, d.index) + " out of range");
 }
@@ -369,11 +444,13 @@ void Reader::CheckOperands(const Instruction& ins, const OpInfo& info) {
       return;
     case kLoopOp:
       if (ins.src[0].type != kLoop) Fail(ins.offset, "loop needs aL");
-      if (ins.src[1].type != kConstInt || ins.src[1].relative) Fail(ins.offset, "loop needs an integer constant");
+      if (ins.src[1].type != kConstInt || ins.src[1].relative)
+        Fail(ins.offset, "loop needs an integer constant");
       CheckRegister(ins.offset, kConstInt, ins.src[1].index);
       return;
     case kRep:
-      if (ins.src[0].type != kConstInt || ins.src[0].relative) Fail(ins.offset, "rep needs an integer constant");
+      if (ins.src[0].type != kConstInt || ins.src[0].relative)
+        Fail(ins.offset, "rep needs an integer constant");
       CheckRegister(ins.offset, kConstInt, ins.src[0].index);
       return;
     case kIfc:
@@ -381,7 +458,8 @@ void Reader::CheckOperands(const Instruction& ins, const OpInfo& info) {
       CheckFloatSource(ins, ins.src[0]);
       CheckFloatSource(ins, ins.src[1]);
       return;
-    default: break;
+    default:
+      break;
   }
   if (!info.hasDst) return;
   const Param& d = ins.dst;
@@ -431,8 +509,7 @@ void Reader::CheckOperands(const Instruction& ins, const OpInfo& info) {
     if (m.type == kInput && !m.relative) {
       for (std::uint32_t i = 0; i < rows; ++i)
         if (!HasInput(m.index + i)) Fail(ins.offset, "v" + Int(m.index + i) + " is read but not declared");
-    }
-    else if (m.index + rows - 1 >= static_cast<std::uint32_t>(lim.consts))
+    } else if (m.index + rows - 1 >= static_cast<std::uint32_t>(lim.consts))
       Fail(ins.offset, "relative matrix base out of range");
   }
 }
@@ -450,10 +527,14 @@ void Reader::ReadDcl(std::size_t at, std::size_t p, std::size_t end) {
       CheckRegister(at, kSampler, d.index);
       std::uint32_t tt = (usageTok >> 27) & 0xF;
       SamplerType type;
-      if (tt == 2) type = SamplerType::Tex2D;
-      else if (tt == 3) type = SamplerType::Cube;
-      else if (tt == 4) type = SamplerType::Volume;
-      else Fail(at, "sampler s" + Int(d.index) + " declared without a texture type");
+      if (tt == 2)
+        type = SamplerType::Tex2D;
+      else if (tt == 3)
+        type = SamplerType::Cube;
+      else if (tt == 4)
+        type = SamplerType::Volume;
+      else
+        Fail(at, "sampler s" + Int(d.index) + " declared without a texture type");
       if (FindSampler(d.index)) Fail(at, "sampler s" + Int(d.index) + " declared twice");
       samplers.push_back({static_cast<int>(d.index), type});
       return;
@@ -492,8 +573,10 @@ void Reader::ReadDcl(std::size_t at, std::size_t p, std::size_t end) {
     }
     case kMisc:
       CheckRegister(at, kMisc, d.index);
-      if (d.index == 0) vPosDeclared = true;
-      else vFaceDeclared = true;
+      if (d.index == 0)
+        vPosDeclared = true;
+      else
+        vFaceDeclared = true;
       return;
     default:
       Fail(at, "dcl of " + RegName(d.type, d.index) + " is not allowed");

@@ -51,26 +51,26 @@ enum class Stage { Vertex, Pixel };
 enum class SamplerType { Tex2D, Cube, Volume };
 
 struct VertexInput {
-  int reg;                 // input register v<reg>, attribute location reg
-  std::uint8_t usage;      // D3DDECLUSAGE_*
+  int reg;             // input register v<reg>, attribute location reg
+  std::uint8_t usage;  // D3DDECLUSAGE_*
   std::uint8_t usageIndex;
 };
 
 struct SamplerUse {
-  int reg;                 // sampler register s<reg>
+  int reg;  // sampler register s<reg>
   SamplerType type;
 };
 
 struct Program {
   Stage stage = Stage::Vertex;
   std::uint32_t major = 0, minor = 0;
-  std::string glsl;                      // complete GLSL 3.30 core source
-  std::vector<VertexInput> inputs;       // vertex programs: the declared input registers
-  std::vector<std::string> varyings;     // vertex: outputs written; pixel: inputs read (q_ names)
-  std::vector<SamplerUse> samplers;      // samplers the program declares or uses
-  std::size_t tokenCount = 0;            // tokens from the version token to the end token, inclusive
+  std::string glsl;                   // complete GLSL 3.30 core source
+  std::vector<VertexInput> inputs;    // vertex programs: the declared input registers
+  std::vector<std::string> varyings;  // vertex: outputs written; pixel: inputs read (q_ names)
+  std::vector<SamplerUse> samplers;   // samplers the program declares or uses
+  std::size_t tokenCount = 0;         // tokens from the version token to the end token, inclusive
   bool writesDepth = false;
-  int colorOutputs = 0;                  // pixel programs: highest oC<n> written + 1
+  int colorOutputs = 0;  // pixel programs: highest oC<n> written + 1
 };
 
 // Reads at most maxTokens tokens. On success fills *out and returns true. On failure returns false

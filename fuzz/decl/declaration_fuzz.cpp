@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pp.EnableAutoDepthStencil = 1;
   pp.AutoDepthStencilFormat = D3DFMT_D24S8;
   pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  if (!d3d || !window || d3d_CreateDevice(d3d, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK) {
+  if (!d3d || !window ||
+      d3d_CreateDevice(d3d, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK) {
     std::fprintf(stderr, "declaration fuzz: no device\n");
     std::abort();
   }
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       vb_SetData(streamBuffer, 0, kStreamBytes, bytes.data(), 0) == 0)
     std::abort();
   const std::uint16_t indices[6] = {0, 1, 2, 2, 1, 27};
-  if (dev_CreateIndexBuffer(device, sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indexBuffer) != D3D_OK ||
+  if (dev_CreateIndexBuffer(device, sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indexBuffer) !=
+          D3D_OK ||
       ib_SetData(indexBuffer, 0, sizeof indices, indices, 0) == 0)
     std::abort();
   return 0;

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
-#include "lessons/modLessons.h"
 #include "base/frame_state.h"
 #include "base/paths.h"
+#include "fuzz_support.h"
+#include "lessons/modLessons.h"
 
 namespace {
 

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quillon::shader::Program program;
   std::string error;
   if (quillon::shader::Translate(n ? tokens.data() : nullptr, n, &program, &error)) {
-    if (program.stage == quillon::shader::Stage::Vertex) (void)quillon::shader::VertexSourceFor(program, program);
+    if (program.stage == quillon::shader::Stage::Vertex)
+      (void)quillon::shader::VertexSourceFor(program, program);
   }
   return 0;
 }

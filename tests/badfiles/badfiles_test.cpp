@@ -96,10 +96,14 @@ const DataFile kFiles[] = {
 enum class Damage { Missing, Empty, Truncated, Garbage };
 const char* DamageName(Damage d) {
   switch (d) {
-    case Damage::Missing: return "missing";
-    case Damage::Empty: return "empty";
-    case Damage::Truncated: return "truncated";
-    case Damage::Garbage: return "garbage";
+    case Damage::Missing:
+      return "missing";
+    case Damage::Empty:
+      return "empty";
+    case Damage::Truncated:
+      return "truncated";
+    case Damage::Garbage:
+      return "garbage";
   }
   return "?";
 }
@@ -136,10 +140,18 @@ std::string Garbage(const std::string& name, std::size_t size) {
 void Break(const fs::path& file, Damage d) {
   const std::string bytes = ReadAll(file);
   switch (d) {
-    case Damage::Missing: fs::remove(file); break;
-    case Damage::Empty: WriteAll(file, ""); break;
-    case Damage::Truncated: WriteAll(file, bytes.substr(0, bytes.size() / 2)); break;
-    case Damage::Garbage: WriteAll(file, Garbage(file.filename().string(), bytes.size())); break;
+    case Damage::Missing:
+      fs::remove(file);
+      break;
+    case Damage::Empty:
+      WriteAll(file, "");
+      break;
+    case Damage::Truncated:
+      WriteAll(file, bytes.substr(0, bytes.size() / 2));
+      break;
+    case Damage::Garbage:
+      WriteAll(file, Garbage(file.filename().string(), bytes.size()));
+      break;
   }
 }
 
@@ -163,7 +175,8 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (const DataFile& f : kFiles)
-    for (Damage d : {Damage::Missing, Damage::Empty, Damage::Truncated, Damage::Garbage}) cases.push_back({f, d});
+    for (Damage d : {Damage::Missing, Damage::Empty, Damage::Truncated, Damage::Garbage})
+      cases.push_back({f, d});
   return cases;
 }
 

@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ShortProgressFile,
                          testing::Values(ShortCase{"empty", ""}, ShortCase{"one", std::string("\x02", 1)},
                                          ShortCase{"two", std::string("\x02\x00", 2)},
                                          ShortCase{"three", std::string("\x02\x00\x00", 3)}),
-                         [](const testing::TestParamInfo<ShortCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<ShortCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(ProgressFile, MissingIsCreatedAtShutdown) {
   ProgramRun run;

@@ -41,12 +41,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
+    if (had_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
   }
 
  private:
@@ -139,7 +143,8 @@ TEST(KeepNewest, RemovesTheOldestFilesOfTheSuffixOnly) {
   KeepNewestFiles(temp.path(), ".kfr", 2);
   EXPECT_TRUE(fs::exists(temp.path() / "flight-4.kfr"));
   EXPECT_TRUE(fs::exists(temp.path() / "flight-3.kfr"));
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(fs::exists(temp.path() / ("flight-" + std::to_string(i) + ".kfr")));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FALSE(fs::exists(temp.path() / ("flight-" + std::to_string(i) + ".kfr")));
   EXPECT_TRUE(fs::exists(temp.path() / "best.txt"));
   KeepNewestFiles(temp.path() / "missing", ".kfr", 2);  // nothing to read: nothing happens
 }

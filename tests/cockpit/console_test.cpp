@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
 #include "cockpit/modConsole.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
-#include "base/frame_state.h"
 #include "world/modTex.h"
 
 namespace {
@@ -89,7 +89,7 @@ TEST_F(Console, AtMinus900TheMapMarksTheSecondAirport) {
 TEST_F(Console, ArrowOnlyFromOneHundredUnitsOn) {
   CameraPosition = {0, 10, 0};
   D3DXMATRIX
-      orientation{};  // right (0,0,1), camera up (0,1,0), forward (-1,0,0): rows as GetOrientation gives
+  orientation{};  // right (0,0,1), camera up (0,1,0), forward (-1,0,0): rows as GetOrientation gives
   orientation.m[0][2] = -1;
   orientation.m[1][1] = 1;
   orientation.m[2][0] = 1;

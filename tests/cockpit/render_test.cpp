@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "cockpit/message_panel.h"
 #include "cockpit/modConsole.h"
-#include "world/modFace.h"
 #include "cockpit/modSprite.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
-#include "base/frame_state.h"
 #include "shell/modMain.h"
-#include "base/paths.h"
+#include "world/modFace.h"
 #include "world/modTex.h"
 
 namespace {

@@ -17,7 +17,8 @@ TEST(Regeneration, GivesIdenticalBytes) {
     if (!entry.is_regular_file()) continue;
     const std::filesystem::path rel = std::filesystem::relative(entry.path(), first);
     ASSERT_TRUE(std::filesystem::exists(again / rel)) << rel;
-    EXPECT_TRUE(content_test::ReadBytes(entry.path()) == content_test::ReadBytes(again / rel)) << rel << " differs";
+    EXPECT_TRUE(content_test::ReadBytes(entry.path()) == content_test::ReadBytes(again / rel))
+        << rel << " differs";
     ++files;
   }
   EXPECT_EQ(files, 8 + 9 + 1);

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 #include "mkdata.h"

@@ -102,7 +102,8 @@ TEST_P(MeshPart, NormalsFaceTheSideTheWindingShows) {
   const LoadedMesh m = Load(GetParam());
   int checked = 0;
   for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-    const LoadedVertex &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]], &c = m.vertices[m.indices[t + 2]];
+    const LoadedVertex &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]],
+                       &c = m.vertices[m.indices[t + 2]];
     const V3 f = Cross(Sub(b.p, a.p), Sub(c.p, a.p));
     const double len = std::sqrt(Dot(f, f));
     if (len < 1e-12) continue;
@@ -144,11 +145,13 @@ TEST_P(MeshPart, PiecesAreClosedAndFaceOutward) {
   for (const auto& [edge, count] : edges) {
     const auto back = edges.find({edge.second, edge.first});
     ASSERT_TRUE(back != edges.end() && back->second == count)
-        << GetParam() << ": open edge at " << m.vertices[0].p.x << " (vertex ids " << edge.first << ", " << edge.second << ")";
+        << GetParam() << ": open edge at " << m.vertices[0].p.x << " (vertex ids " << edge.first << ", "
+        << edge.second << ")";
   }
   std::map<int, double> volume;
   for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-    const V3 a = m.vertices[m.indices[t]].p, b = m.vertices[m.indices[t + 1]].p, c = m.vertices[m.indices[t + 2]].p;
+    const V3 a = m.vertices[m.indices[t]].p, b = m.vertices[m.indices[t + 1]].p,
+             c = m.vertices[m.indices[t + 2]].p;
     volume[root(welded[m.indices[t]])] += Dot(a, Cross(b, c)) / 6.0;
   }
   for (const auto& [piece, v] : volume) EXPECT_GT(v, 1e-9) << GetParam() << " piece " << piece;
@@ -201,7 +204,8 @@ TEST(AircraftShape, WingTipsNoseFinAndTailplaneMeetTheAirframeProbes) {
   for (const V3& p : body)
     if (std::fabs(p.x) < 0.03 && p.z < -0.4) finTop = std::max(finTop, p.y);
   for (const V3& p : body)
-    if (std::fabs(p.x) < 0.03 && p.y > finTop - 0.002) finFront = std::max(finFront, p.z), finBack = std::min(finBack, p.z);
+    if (std::fabs(p.x) < 0.03 && p.y > finTop - 0.002)
+      finFront = std::max(finFront, p.z), finBack = std::min(finBack, p.z);
   EXPECT_NEAR(finTop, 0.27, 0.005);
   EXPECT_LT(finBack, -0.85);
   EXPECT_GT(finFront, -0.85);
@@ -236,9 +240,9 @@ double Behind(const Hinge& h, V3 p) {
 }
 
 const Hinge kHinges[] = {
-    {"rl", {0, 0, -0.64}, {1, 0, 0.3}, -1},      {"rr", {0, 0, -0.64}, {1, 0, -0.3}, 1},
-    {"el", {0, 0.03, -0.057}, {1, 0, 0.3}, -1},  {"er", {0, 0.03, -0.057}, {1, 0, -0.3}, 1},
-    {"zl", {0, 0.03, -0.057}, {1, 0, 0.3}, -1},  {"zr", {0, 0.03, -0.057}, {1, 0, -0.3}, 1},
+    {"rl", {0, 0, -0.64}, {1, 0, 0.3}, -1},     {"rr", {0, 0, -0.64}, {1, 0, -0.3}, 1},
+    {"el", {0, 0.03, -0.057}, {1, 0, 0.3}, -1}, {"er", {0, 0.03, -0.057}, {1, 0, -0.3}, 1},
+    {"zl", {0, 0.03, -0.057}, {1, 0, 0.3}, -1}, {"zr", {0, 0.03, -0.057}, {1, 0, -0.3}, 1},
 };
 
 class MovingPart : public testing::TestWithParam<Hinge> {};
@@ -282,14 +286,18 @@ TEST_P(MovingPart, FixedSurfaceLeavesRoomBehindTheHinge) {
   }
   for (const V3& p : Points({"body"})) {
     // Inboard of 0.13 the flaps' roots run inside the fuselage and its intake fairings.
-    if (std::fabs(p.x) < 0.13 || p.x <= spanMin || p.x >= spanMax || std::fabs(p.y - h.point.y) > 0.02) continue;
+    if (std::fabs(p.x) < 0.13 || p.x <= spanMin || p.x >= spanMax || std::fabs(p.y - h.point.y) > 0.02)
+      continue;
     const double d = Behind(h, p);
-    ASSERT_FALSE(d > 1e-4 && d < depth) << "body point at " << p.x << ", " << p.y << ", " << p.z << " inside " << h.part;
+    ASSERT_FALSE(d > 1e-4 && d < depth)
+        << "body point at " << p.x << ", " << p.y << ", " << p.z << " inside " << h.part;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(ControlSurfaces, MovingPart, testing::ValuesIn(kHinges),
-                         [](const testing::TestParamInfo<Hinge>& info) { return std::string(info.param.part); });
+                         [](const testing::TestParamInfo<Hinge>& info) {
+                           return std::string(info.param.part);
+                         });
 
 // The canopy is drawn alone, blended, before the body: only where it stands out of the body is
 // it seen at all, so most of its upper surface must be higher than anything of the body beneath.

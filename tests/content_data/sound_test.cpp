@@ -21,9 +21,9 @@ struct SoundCase {
 void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
 
 const SoundCase kSounds[] = {
-    {"Turb", true, 25000}, {"Wind", true, 36000},   {"Beep", false, 22050},    {"Kick", false, 22050},
-    {"Crush", false, 22050}, {"Air", true, 6800}, {"Check", false, 22050}, {"CheckT1", false, 22050},
-    {"Win", false, 22050},
+    {"Turb", true, 25000},   {"Wind", true, 36000},     {"Beep", false, 22050},
+    {"Kick", false, 22050},  {"Crush", false, 22050},   {"Air", true, 6800},
+    {"Check", false, 22050}, {"CheckT1", false, 22050}, {"Win", false, 22050},
 };
 
 struct Channels {
@@ -42,7 +42,9 @@ Channels Samples(const std::vector<uint8_t>& b) {
 
 class Sound : public testing::TestWithParam<SoundCase> {
  protected:
-  std::vector<uint8_t> Bytes() const { return ReadBytes(GeneratedDir() / "data" / "Sound" / (std::string(GetParam().name) + ".wav")); }
+  std::vector<uint8_t> Bytes() const {
+    return ReadBytes(GeneratedDir() / "data" / "Sound" / (std::string(GetParam().name) + ".wav"));
+  }
 };
 
 TEST_P(Sound, HasTheCanonicalHeaderWithTheDataLengthAt40) {
@@ -55,8 +57,8 @@ TEST_P(Sound, HasTheCanonicalHeaderWithTheDataLengthAt40) {
   EXPECT_EQ(text(8), "WAVE");
   EXPECT_EQ(text(12), "fmt ");
   EXPECT_EQ(U32(b, 16), 16u);
-  EXPECT_EQ(u16(20), 1);      // PCM
-  EXPECT_EQ(u16(22), 2);      // stereo
+  EXPECT_EQ(u16(20), 1);  // PCM
+  EXPECT_EQ(u16(22), 2);  // stereo
   EXPECT_EQ(U32(b, 24), 22050u);
   EXPECT_EQ(U32(b, 28), 22050u * 4);
   EXPECT_EQ(u16(32), 4);
@@ -87,7 +89,9 @@ TEST_P(Sound, IsAudibleWithoutClippingAndOfAFittingLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SoundSet, Sound, testing::ValuesIn(kSounds),
-                         [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SoundCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 class LoopSound : public Sound {};
 
@@ -131,7 +135,9 @@ TEST_P(LoopSound, SitsInAFittingRegisterAtItsPlaybackRate) {
 
 const SoundCase kLoops[] = {kSounds[0], kSounds[1], kSounds[5]};
 INSTANTIATE_TEST_SUITE_P(SoundSet, LoopSound, testing::ValuesIn(kLoops),
-                         [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SoundCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The two chimes must be told apart: the touch chime rises, so its later half sits higher.
 TEST(SoundSet, TouchChimeRisesAndDiffersFromTheCheckpointChime) {
@@ -143,7 +149,8 @@ TEST(SoundSet, TouchChimeRisesAndDiffersFromTheCheckpointChime) {
   const Channels touch = Samples(ReadBytes(GeneratedDir() / "data" / "Sound" / "CheckT1.wav"));
   const Channels check = Samples(ReadBytes(GeneratedDir() / "data" / "Sound" / "Check.wav"));
   const size_t note = 22050 * 8 / 100;
-  EXPECT_GT(crossingsPerSample(touch.left, 3 * note, 4 * note), 1.2 * crossingsPerSample(touch.left, 0, note));
+  EXPECT_GT(crossingsPerSample(touch.left, 3 * note, 4 * note),
+            1.2 * crossingsPerSample(touch.left, 0, note));
   EXPECT_NE(touch.left.size(), check.left.size());
 }
 

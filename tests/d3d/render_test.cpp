@@ -395,7 +395,8 @@ TEST_F(Render, LargeIndexedListsDrawEveryTriangleInOrder) {
     const Handle vs = VertexShader(
         "vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_texcoord0 o1\n"
         "mov o0, v0\nmov o1, v1\n");
-    const Handle ps = PixelShader("ps_3_0\ndcl_texcoord0 v0\ndef c1, 0, 0, 0, 1\nmov r0, c1\nmov r0.xy, v0\nmov oC0, r0\n");
+    const Handle ps =
+        PixelShader("ps_3_0\ndcl_texcoord0 v0\ndef c1, 0, 0, 0, 1\nmov r0, c1\nmov r0.xy, v0\nmov oC0, r0\n");
     UsePositionTexcoord();
     dev_SetVertexShader(dev, vs);
     dev_SetPixelShader(dev, ps);
@@ -419,11 +420,13 @@ TEST_F(Render, LargeIndexedListsDrawEveryTriangleInOrder) {
     std::vector<std::uint32_t> indices(vertices.size());
     for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = static_cast<std::uint32_t>(k);
     Handle vb = 0, ib = 0;
-    ASSERT_EQ(D3D_OK, dev_CreateVertexBuffer(dev, static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex)), 0, 0,
-                                             D3DPOOL_MANAGED, &vb));
-    ASSERT_EQ(1, vb_SetData(vb, 0, static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex)), vertices.data(), 0));
-    ASSERT_EQ(D3D_OK, dev_CreateIndexBuffer(dev, static_cast<std::uint32_t>(indices.size() * 4), 0, D3DFMT_INDEX32,
-                                            D3DPOOL_MANAGED, &ib));
+    ASSERT_EQ(D3D_OK,
+              dev_CreateVertexBuffer(dev, static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex)), 0, 0,
+                                     D3DPOOL_MANAGED, &vb));
+    ASSERT_EQ(1, vb_SetData(vb, 0, static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex)),
+                            vertices.data(), 0));
+    ASSERT_EQ(D3D_OK, dev_CreateIndexBuffer(dev, static_cast<std::uint32_t>(indices.size() * 4), 0,
+                                            D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib));
     ASSERT_EQ(1, ib_SetData(ib, 0, static_cast<std::uint32_t>(indices.size() * 4), indices.data(), 0));
     dev_SetStreamSource(dev, 0, vb, 0, sizeof(Vertex));
     dev_SetIndices(dev, ib);

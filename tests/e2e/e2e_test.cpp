@@ -1,13 +1,12 @@
 // The real program on the test's display, driven by typed keys.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <stb_image.h>
 
 #include "cockpit/frame_rate.h"
 #include "program_runner.h"
@@ -31,9 +30,9 @@ TEST(Program, StartsShowsTheWelcomePanelAndQuitsWithEscapeWritingProgress) {
   ASSERT_TRUE(run.WaitForReport("mode=1 lesson=0", 120)) << run.LastReport();
   run.Key("Return");  // fly it
   ASSERT_TRUE(run.WaitForReport("mode=2 lesson=0", 120)) << run.LastReport();
-  run.Key("1");  // starter
+  run.Key("1");                                 // starter
   ASSERT_TRUE(run.WaitForReportLines(4, 120));  // a second of flight at least
-  run.Key("Escape");  // back to the welcome panel
+  run.Key("Escape");                            // back to the welcome panel
   ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport();
   run.Key("Escape");  // quit
   EXPECT_EQ(run.WaitForExit(120), 0) << run.Stderr();
@@ -62,7 +61,9 @@ TEST(Program, F12ShowsAndHidesTheFrameRateInTheBottomLeftCorner) {
   ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
   ASSERT_TRUE(run.WaitForPicture(120)) << run.Stderr();
   // Each shot waits long enough for frames to be presented after the key, even slow ones.
-  const auto Pause = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+  const auto Pause = [](double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  };
   const fs::path shots = run.Folder();
   run.Screenshot(shots / "off.png");
   run.Key("F12");
@@ -83,7 +84,8 @@ TEST(Program, F12ShowsAndHidesTheFrameRateInTheBottomLeftCorner) {
   int whiteInCorner = 0, changedInCorner = 0, leftInCorner = 0;
   for (int y = h - static_cast<int>(Bottom + Glyph); y < h; ++y)
     for (int x = 0; x < static_cast<int>(Left + 16 * Advance); ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      const std::size_t i =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
       changedInCorner += on[i] != off[i];
       whiteInCorner += on[i] == 0xFFFFFFu && off[i] != 0xFFFFFFu;
       leftInCorner += again[i] == 0xFFFFFFu && off[i] != 0xFFFFFFu;
@@ -111,10 +113,11 @@ TEST(Program, SecondCopyShowsTheMessageAndTheFirstKeepsRunning) {
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
   // The second copy runs with the same runtime folder, so it sees the first one's lock.
-  const std::string out = e2e::Run("env XDG_RUNTIME_DIR='" + (run.Folder().parent_path() / "runtime").string() +
-                                   "' KORVEL_NO_MESSAGE_BOXES=1 '" + (run.Folder() / "Korvel").string() +
-                                   "' 2>&1; echo status=$?");
-  EXPECT_NE(out.find("\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac \xd8\xb4\xd8\xba\xd8\xa7\xd9\x84"),
+  const std::string out = e2e::Run(
+      "env XDG_RUNTIME_DIR='" + (run.Folder().parent_path() / "runtime").string() +
+      "' KORVEL_NO_MESSAGE_BOXES=1 '" + (run.Folder() / "Korvel").string() + "' 2>&1; echo status=$?");
+  EXPECT_NE(out.find("\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac "
+                     "\xd8\xb4\xd8\xba\xd8\xa7\xd9\x84"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("status=1"), std::string::npos) << out;

@@ -72,8 +72,8 @@ ProgramRun::ProgramRun(int width, int height) {
   }
   current_display = display_;
   setenv("DISPLAY", display_.c_str(), 1);
-  const fs::path base = fs::temp_directory_path() /
-                        ("korvel-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++));
+  const fs::path base =
+      fs::temp_directory_path() / ("korvel-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++));
   fs::remove_all(base);
   folder_ = base / "program";
   runtime_ = base / "runtime";
@@ -156,8 +156,8 @@ bool ProgramRun::WaitForWindow(double seconds) {
     }
     // Visible windows only: the bridge's hidden probe window, which lives for a moment during
     // start-up, is the program's too, and is gone by the time a test would use it.
-    std::string w =
-        Run("timeout 10 xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null | head -1");
+    std::string w = Run("timeout 10 xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+                        " 2>/dev/null | head -1");
     while (!w.empty() && (w.back() == '\n' || w.back() == ' ')) w.pop_back();
     if (!w.empty()) {
       window_ = w;
@@ -273,7 +273,9 @@ long ProgramRun::ResidentKiB() const {
   return 0;
 }
 
-void ProgramRun::Screenshot(const fs::path& png) const { Run("timeout 30 import -window root '" + png.string() + "' 2>/dev/null"); }
+void ProgramRun::Screenshot(const fs::path& png) const {
+  Run("timeout 30 import -window root '" + png.string() + "' 2>/dev/null");
+}
 
 }  // namespace e2e
 
@@ -296,7 +298,8 @@ bool ProgramRun::WindowPixels(std::vector<unsigned char>* rgb, int* width, int* 
         for (int x = 0; x < a.width; ++x) {
           const unsigned long p = XGetPixel(image, x, y);
           unsigned char* out = &(*rgb)[(static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
-                                        static_cast<std::size_t>(x)) * 3];
+                                        static_cast<std::size_t>(x)) *
+                                       3];
           out[0] = static_cast<unsigned char>((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
           out[1] = static_cast<unsigned char>((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
           out[2] = static_cast<unsigned char>((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));

@@ -28,7 +28,8 @@ std::set<std::string> Exported() {
     std::istringstream in(line.data());
     std::string address, kind, name;
     if (in >> address >> kind >> name) {
-      if (kind == "T" || kind == "W" || kind == "D" || kind == "B" || kind == "R" || kind == "V" || kind == "i")
+      if (kind == "T" || kind == "W" || kind == "D" || kind == "B" || kind == "R" || kind == "V" ||
+          kind == "i")
         names.insert(name);
     }
   }

@@ -238,13 +238,15 @@ class AircraftEventsTest : public Aircraft {
     SetCueObserver(nullptr);
   }
   static void Connect() {
-    SetAircraftEvents({.instruments = [](float s, float t, float fy, float ry) {
-                         Reports::instruments.push_back({s, t, fy, ry});
-                       },
-                       .crashed = [] {
-                         Reports::order.emplace_back("crash");
-                         Reports::crashedFlagAtReport = Reports::aircraft->crashed;
-                       }});
+    SetAircraftEvents({.instruments =
+                           [](float s, float t, float fy, float ry) {
+                             Reports::instruments.push_back({s, t, fy, ry});
+                           },
+                       .crashed =
+                           [] {
+                             Reports::order.emplace_back("crash");
+                             Reports::crashedFlagAtReport = Reports::aircraft->crashed;
+                           }});
   }
 };
 

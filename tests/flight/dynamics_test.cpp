@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "aircraft/cAP.h"
-#include "flight/flight_support.h"
 #include "base/modUtil.h"
+#include "flight/flight_support.h"
 
 // Reaches the two halves of Step that the tests drive on their own.
 struct cAPInternals {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/bridge.h"
 #include "base/frame_state.h"
+#include "device/bridge.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 

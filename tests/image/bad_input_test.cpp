@@ -30,7 +30,8 @@ namespace {
 std::atomic<std::size_t> largestRequest{0};
 [[maybe_unused]] void Note(std::size_t n) {  // unused where the sanitizer owns malloc
   std::size_t seen = largestRequest.load(std::memory_order_relaxed);
-  while (n > seen && !largestRequest.compare_exchange_weak(seen, n)) {}
+  while (n > seen && !largestRequest.compare_exchange_weak(seen, n)) {
+  }
 }
 }  // namespace
 
@@ -131,7 +132,8 @@ TEST(BadInput, CorruptedFilesOfEveryFormat) {
       const int changes = 1 + static_cast<int>(random() % 8);
       for (int k = 0; k < changes; ++k) {
         // Mostly in the header, where the sizes and offsets live.
-        const std::size_t at = (random() % 2) ? random() % std::min<std::size_t>(changed.size(), 160) : random() % changed.size();
+        const std::size_t at = (random() % 2) ? random() % std::min<std::size_t>(changed.size(), 160)
+                                              : random() % changed.size();
         changed[at] = static_cast<std::uint8_t>(random());
       }
       DecodeSafely(changed, name + " round " + std::to_string(round));
@@ -146,16 +148,53 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> GiantHeaders() {
   {
     Bytes b;
     b.text("\x89PNG\r\n\x1a\n").u32(0x0D000000).text("IHDR");
-    b.u8(n >> 24).u8((n >> 16) & 255).u8((n >> 8) & 255).u8(n & 255).u8(n >> 24).u8((n >> 16) & 255).u8((n >> 8) & 255).u8(n & 255);
+    b.u8(n >> 24)
+        .u8((n >> 16) & 255)
+        .u8((n >> 8) & 255)
+        .u8(n & 255)
+        .u8(n >> 24)
+        .u8((n >> 16) & 255)
+        .u8((n >> 8) & 255)
+        .u8(n & 255);
     b.u8(8).u8(6).u8(0).u8(0).u8(0).u32(0).zeros(64);
     files.emplace_back("png", b.data);
   }
   {
     Bytes b;
-    b.text("BM").u32(0).u32(0).u32(54).u32(40).u32(n).u32(n).u16(1).u16(32).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).zeros(64);
+    b.text("BM")
+        .u32(0)
+        .u32(0)
+        .u32(54)
+        .u32(40)
+        .u32(n)
+        .u32(n)
+        .u16(1)
+        .u16(32)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .zeros(64);
     files.emplace_back("bmp", b.data);
     Bytes r;
-    r.text("BM").u32(0).u32(0).u32(54).u32(40).u32(n).u32(n).u16(1).u16(8).u32(1).u32(0).u32(0).u32(0).u32(0).u32(0).zeros(64);
+    r.text("BM")
+        .u32(0)
+        .u32(0)
+        .u32(54)
+        .u32(40)
+        .u32(n)
+        .u32(n)
+        .u16(1)
+        .u16(8)
+        .u32(1)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .zeros(64);
     files.emplace_back("bmp_rle", r.data);
   }
   {

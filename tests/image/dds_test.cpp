@@ -16,8 +16,8 @@ namespace {
 constexpr std::uint32_t DDPF_ALPHAPIXELS = 0x1, DDPF_FOURCC = 0x4, DDPF_RGB = 0x40, DDPF_LUMINANCE = 0x20000;
 
 std::uint32_t Cc(const char* s) {
-  return std::uint32_t(std::uint8_t(s[0])) | std::uint32_t(std::uint8_t(s[1])) << 8 | std::uint32_t(std::uint8_t(s[2])) << 16 |
-         std::uint32_t(std::uint8_t(s[3])) << 24;
+  return std::uint32_t(std::uint8_t(s[0])) | std::uint32_t(std::uint8_t(s[1])) << 8 |
+         std::uint32_t(std::uint8_t(s[2])) << 16 | std::uint32_t(std::uint8_t(s[3])) << 24;
 }
 
 // A 4 x 4 A8R8G8B8 file with three levels of solid colours no filter would make from each other:
@@ -47,8 +47,10 @@ TEST(DdsMipLevels, AreTakenFromTheFile) {
   EXPECT_EQ(info.image.ImageFileFormat, D3DXIFF_DDS);
   ASSERT_EQ(out.levels.size(), 3u);
   EXPECT_EQ(out.format, D3DFMT_A8R8G8B8);
-  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(Rgba(out.levels[0], i), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Rgba(out.levels[1], i), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
+  for (std::size_t i = 0; i < 16; ++i)
+    EXPECT_EQ(Rgba(out.levels[0], i), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(Rgba(out.levels[1], i), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
   EXPECT_EQ(Rgba(out.levels[2], 0), (std::array<std::uint8_t, 4>{0, 0, 255, 128}));
 }
 
@@ -90,7 +92,8 @@ TEST(DxtBlocks, Dxt1FourColourAndThreeColourModes) {
   // c0 <= c1: the third colour is the mean and index 3 is transparent black.
   const std::uint8_t three[8] = {0x1F, 0x00, 0x00, 0xF8, 0b11100100, 0, 0, 0};
   qi::DecodeDxt1Block(three, rgba);
-  EXPECT_EQ(std::vector<std::uint8_t>(rgba + 8, rgba + 16), (std::vector<std::uint8_t>{128, 0, 128, 255, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(rgba + 8, rgba + 16),
+            (std::vector<std::uint8_t>{128, 0, 128, 255, 0, 0, 0, 0}));
 }
 
 TEST(DxtBlocks, Dxt3AlphaIsFourBitsExpanded) {
@@ -146,12 +149,49 @@ TEST_P(DdsMasks, ChannelsAreScaledToEightBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dds, DdsMasks,
-    ::testing::Values(MaskCase{"r5g6b5", DDPF_RGB, 16, 0xF800, 0x7E0, 0x1F, 0, 0xF81F, {255, 0, 255, 255}, D3DFMT_R5G6B5},
-                      MaskCase{"a1r5g5b5", DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x3E0, 0x1F, 0x8000, 0x801F, {0, 0, 255, 255}, D3DFMT_A1R5G5B5},
-                      MaskCase{"a4r4g4b4", DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0xF00, 0xF0, 0xF, 0xF000, 0x8F08, {255, 0, 136, 136}, D3DFMT_A4R4G4B4},
-                      MaskCase{"r8g8b8", DDPF_RGB, 24, 0xFF0000, 0xFF00, 0xFF, 0, 0x102030, {0x10, 0x20, 0x30, 255}, D3DFMT_R8G8B8},
-                      MaskCase{"a8b8g8r8", DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 0x40302010, {0x10, 0x20, 0x30, 0x40}, D3DFMT_A8B8G8R8},
-                      MaskCase{"l8", DDPF_LUMINANCE, 8, 0xFF, 0, 0, 0, 0x7F, {0x7F, 0x7F, 0x7F, 255}, D3DFMT_L8}),
+    ::testing::Values(
+        MaskCase{"r5g6b5", DDPF_RGB, 16, 0xF800, 0x7E0, 0x1F, 0, 0xF81F, {255, 0, 255, 255}, D3DFMT_R5G6B5},
+        MaskCase{"a1r5g5b5",
+                 DDPF_RGB | DDPF_ALPHAPIXELS,
+                 16,
+                 0x7C00,
+                 0x3E0,
+                 0x1F,
+                 0x8000,
+                 0x801F,
+                 {0, 0, 255, 255},
+                 D3DFMT_A1R5G5B5},
+        MaskCase{"a4r4g4b4",
+                 DDPF_RGB | DDPF_ALPHAPIXELS,
+                 16,
+                 0xF00,
+                 0xF0,
+                 0xF,
+                 0xF000,
+                 0x8F08,
+                 {255, 0, 136, 136},
+                 D3DFMT_A4R4G4B4},
+        MaskCase{"r8g8b8",
+                 DDPF_RGB,
+                 24,
+                 0xFF0000,
+                 0xFF00,
+                 0xFF,
+                 0,
+                 0x102030,
+                 {0x10, 0x20, 0x30, 255},
+                 D3DFMT_R8G8B8},
+        MaskCase{"a8b8g8r8",
+                 DDPF_RGB | DDPF_ALPHAPIXELS,
+                 32,
+                 0xFF,
+                 0xFF00,
+                 0xFF0000,
+                 0xFF000000u,
+                 0x40302010,
+                 {0x10, 0x20, 0x30, 0x40},
+                 D3DFMT_A8B8G8R8},
+        MaskCase{"l8", DDPF_LUMINANCE, 8, 0xFF, 0, 0, 0, 0x7F, {0x7F, 0x7F, 0x7F, 255}, D3DFMT_L8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DdsFloats, A32FTexelsKeepTheirValues) {
@@ -166,7 +206,8 @@ TEST(DdsFloats, A32FTexelsKeepTheirValues) {
   params.format = D3DFMT_UNKNOWN;
   ASSERT_EQ(qi::BuildTextureLevels(d.data, params, out, &info), D3D_OK);
   EXPECT_EQ(out.format, D3DFMT_A32B32G32R32F);
-  EXPECT_EQ(std::vector<std::uint8_t>(out.levels[0].bytes.data(), out.levels[0].bytes.data() + out.levels[0].bytes.size()),
+  EXPECT_EQ(std::vector<std::uint8_t>(out.levels[0].bytes.data(),
+                                      out.levels[0].bytes.data() + out.levels[0].bytes.size()),
             std::vector<std::uint8_t>(raw, raw + 16));
 }
 

@@ -20,13 +20,20 @@ enum class Source { Gradient, GradientOpaque, Stripes, Stripes64, StripesTranspa
 
 std::vector<std::uint8_t> Picture(Source s, int w = W, int h = H) {
   switch (s) {
-    case Source::Gradient: return Gradient(w, h);
-    case Source::GradientOpaque: return Opaque(Gradient(w, h));
-    case Source::Stripes: return Stripes(w, h, false);
-    case Source::Stripes64: return Stripes(w, h, false, 64);
-    case Source::StripesTransparent: return Stripes(w, h, true);
-    case Source::Grey: return GreyRamp(w, h);
-    case Source::Checker: return Checker(w, h);
+    case Source::Gradient:
+      return Gradient(w, h);
+    case Source::GradientOpaque:
+      return Opaque(Gradient(w, h));
+    case Source::Stripes:
+      return Stripes(w, h, false);
+    case Source::Stripes64:
+      return Stripes(w, h, false, 64);
+    case Source::StripesTransparent:
+      return Stripes(w, h, true);
+    case Source::Grey:
+      return GreyRamp(w, h);
+    case Source::Checker:
+      return Checker(w, h);
   }
   return {};
 }
@@ -34,10 +41,10 @@ std::vector<std::uint8_t> Picture(Source s, int w = W, int h = H) {
 struct FormatCase {
   const char* name;
   Source source;
-  const char* output;        // convert's options and output format
-  std::int32_t fileFormat;   // D3DXIFF_*
+  const char* output;       // convert's options and output format
+  std::int32_t fileFormat;  // D3DXIFF_*
   bool hasAlpha;
-  int maxError;              // per channel, 0..255
+  int maxError;  // per channel, 0..255
   double maxMeanError;
   // A header field that shows the encoder wrote the variant meant (offset, value of a byte or
   // 16-bit word), or offset -1.
@@ -59,20 +66,25 @@ const FormatCase Formats[] = {
     {"png_grey", Source::Grey, "-type Grayscale PNG:", D3DXIFF_PNG, false, 0, 0, 25, 0},
     {"png_16bit", Source::Gradient, "PNG64:", D3DXIFF_PNG, true, 0, 0, 24, 16},
     {"jpeg_baseline", Source::GradientOpaque, "-quality 95 JPG:", D3DXIFF_JPG, false, 12, 2.0},
-    {"jpeg_progressive", Source::GradientOpaque, "-quality 95 -interlace Plane JPG:", D3DXIFF_JPG, false, 12, 2.0},
+    {"jpeg_progressive", Source::GradientOpaque, "-quality 95 -interlace Plane JPG:", D3DXIFF_JPG, false, 12,
+     2.0},
     {"jpeg_grey", Source::Grey, "-type Grayscale -quality 95 JPG:", D3DXIFF_JPG, false, 6, 1.5},
     {"bmp_1bit", Source::Checker, "-type Bilevel BMP3:", D3DXIFF_BMP, false, 0, 0, 28, 1, 2},
     {"bmp_4bit_palette", Source::Stripes, "-type Palette BMP3:", D3DXIFF_BMP, false, 0, 0, 28, 4, 2},
     {"bmp_8bit_palette", Source::Stripes64, "-type Palette BMP3:", D3DXIFF_BMP, false, 0, 0, 28, 8, 2},
-    {"bmp_8bit_rle", Source::Stripes, "-type Palette -compress RLE BMP3:", D3DXIFF_BMP, false, 0, 0, 30, 1, 2},
-    {"bmp_16bit_565", Source::GradientOpaque, "-alpha off -define bmp:subtype=RGB565 BMP:", D3DXIFF_BMP, false, 8, 4.0, 28, 16, 2},
+    {"bmp_8bit_rle", Source::Stripes, "-type Palette -compress RLE BMP3:", D3DXIFF_BMP, false, 0, 0, 30, 1,
+     2},
+    {"bmp_16bit_565", Source::GradientOpaque, "-alpha off -define bmp:subtype=RGB565 BMP:", D3DXIFF_BMP,
+     false, 8, 4.0, 28, 16, 2},
     {"bmp_24bit", Source::GradientOpaque, "-alpha off BMP3:", D3DXIFF_BMP, false, 0, 0, 28, 24, 2},
     {"bmp_32bit_alpha", Source::Gradient, "BMP:", D3DXIFF_BMP, true, 0, 0, 28, 32, 2},
     {"tga_rgba", Source::Gradient, "-orient TopLeft TGA:", D3DXIFF_TGA, true, 0, 0, 17, 0x28},
-    {"tga_rgb", Source::GradientOpaque, "-alpha off -orient TopLeft TGA:", D3DXIFF_TGA, false, 0, 0, 17, 0x20},
+    {"tga_rgb", Source::GradientOpaque, "-alpha off -orient TopLeft TGA:", D3DXIFF_TGA, false, 0, 0, 17,
+     0x20},
     {"tga_rle_rgba", Source::Gradient, "-compress RLE -orient TopLeft TGA:", D3DXIFF_TGA, true, 0, 0, 2, 10},
     {"dds_uncompressed", Source::Gradient, "-define dds:compression=none DDS:", D3DXIFF_DDS, true, 0, 0},
-    {"dds_dxt1", Source::GradientOpaque, "-define dds:compression=dxt1 DDS:", D3DXIFF_DDS, true, 20, 4.0, 87, '1'},
+    {"dds_dxt1", Source::GradientOpaque, "-define dds:compression=dxt1 DDS:", D3DXIFF_DDS, true, 20, 4.0, 87,
+     '1'},
     {"dds_dxt5", Source::Gradient, "-define dds:compression=dxt5 DDS:", D3DXIFF_DDS, true, 20, 4.0, 87, '5'},
     {"gif", Source::Stripes, "GIF:", D3DXIFF_DIB, true, 0, 0},
     {"ppm", Source::GradientOpaque, "-alpha off PPM:", D3DXIFF_PPM, false, 0, 0, 1, '6'},
@@ -120,7 +132,8 @@ TEST_P(DecodesEveryFormat, SameTexelsWithinTheFormatsLoss) {
       const int want = reference[i * 4 + k];
       // Colour under full transparency is not part of the picture.
       if (k < 3 && reference[i * 4 + 3] == 0) continue;
-      const int got = p.isFloat ? static_cast<int>(std::lround(p.Floats()[i * 4 + k] * 255.0f)) : p.Bytes()[i * 4 + k];
+      const int got =
+          p.isFloat ? static_cast<int>(std::lround(p.Floats()[i * 4 + k] * 255.0f)) : p.Bytes()[i * 4 + k];
       worst = std::max(worst, std::abs(got - want));
       total += std::abs(got - want);
     }
@@ -138,8 +151,8 @@ TEST(DecodesRadianceHdr, FloatsWithinTheSharedExponentsStep) {
   TempDir dir;
   const auto reference = Opaque(Gradient(W, H));
   const auto file = dir / "sky.lemsa";
-  ASSERT_TRUE(Convert("-size 37x23 -depth 8 rgba:" + RawRgba(dir, "in", reference) + " -alpha off -set colorspace RGB HDR:" +
-                      file.string()));
+  ASSERT_TRUE(Convert("-size 37x23 -depth 8 rgba:" + RawRgba(dir, "in", reference) +
+                      " -alpha off -set colorspace RGB HDR:" + file.string()));
   qi::DecodedImage image;
   ASSERT_EQ(qi::DecodeImage(ReadFile(file), image), D3D_OK);
   const qi::Picture& p = image.levels[0];
@@ -149,8 +162,10 @@ TEST(DecodesRadianceHdr, FloatsWithinTheSharedExponentsStep) {
   EXPECT_EQ(image.info.image.Format, D3DFMT_A32B32G32R32F);
   for (std::size_t i = 0; i < p.TexelCount(); ++i) {
     const float* t = p.Floats() + i * 4;
-    const float largest = std::max({reference[i * 4] / 255.0f, reference[i * 4 + 1] / 255.0f, reference[i * 4 + 2] / 255.0f});
-    for (int k = 0; k < 3; ++k) ASSERT_NEAR(t[k], reference[i * 4 + k] / 255.0f, largest / 128.0f + 1e-6f) << i;
+    const float largest =
+        std::max({reference[i * 4] / 255.0f, reference[i * 4 + 1] / 255.0f, reference[i * 4 + 2] / 255.0f});
+    for (int k = 0; k < 3; ++k)
+      ASSERT_NEAR(t[k], reference[i * 4 + k] / 255.0f, largest / 128.0f + 1e-6f) << i;
     ASSERT_EQ(t[3], 1.0f);
   }
 }
@@ -190,8 +205,8 @@ imagetest::Bytes Rle4File() {
   b.text("BM").u32(0).u32(0).u32(14 + 40 + 64);
   b.u32(40).u32(4).u32(2).u16(1).u16(4).u32(2).u32(0).u32(0).u32(0).u32(16).u32(0);
   for (unsigned i = 0; i < 16; ++i) b.u8(i * 30 % 256).u8(i * 20).u8(i * 10).u8(0);  // B, G, R, 0
-  b.u8(4).u8(0x12).u8(0).u8(0);                     // run, end of line
-  b.u8(0).u8(4).u8(0x34).u8(0x56).u8(0).u8(1);      // literal, end of bitmap
+  b.u8(4).u8(0x12).u8(0).u8(0);                                                      // run, end of line
+  b.u8(0).u8(4).u8(0x34).u8(0x56).u8(0).u8(1);                                       // literal, end of bitmap
   return b;
 }
 
@@ -203,8 +218,8 @@ TEST(DecodesRleBmp, FourBitRunsAndLiterals) {
   ASSERT_EQ(p.height, 2u);
   const unsigned topRow[4] = {3, 4, 5, 6}, bottomRow[4] = {1, 2, 1, 2};
   for (int x = 0; x < 4; ++x) {
-    EXPECT_EQ(p.Bytes()[x * 4], topRow[x] * 10) << x;           // red
-    EXPECT_EQ(p.Bytes()[x * 4 + 1], topRow[x] * 20) << x;       // green
+    EXPECT_EQ(p.Bytes()[x * 4], topRow[x] * 10) << x;      // red
+    EXPECT_EQ(p.Bytes()[x * 4 + 1], topRow[x] * 20) << x;  // green
     EXPECT_EQ(p.Bytes()[(4 + x) * 4], bottomRow[x] * 10) << x;
     EXPECT_EQ(p.Bytes()[(4 + x) * 4 + 3], 255);
   }
@@ -226,8 +241,14 @@ imagetest::Bytes RleFile(const RleCase& c) {
   imagetest::Bytes b;
   b.text("BM").u32(0).u32(0).u32(14 + 40 + entries * 4);
   b.u32(40).u32(c.width).u32(static_cast<std::uint32_t>(c.rows.size())).u16(1).u16(c.bits);
-  b.u32(c.bits == 8 ? 1 : 2).u32(static_cast<std::uint32_t>(c.codes.size())).u32(0).u32(0).u32(entries).u32(0);
-  for (unsigned i = 0; i < entries; ++i) b.u8((3 * i + 1) & 255).u8((200 - 10 * i) & 255).u8((10 * i + 5) & 255).u8(0);
+  b.u32(c.bits == 8 ? 1 : 2)
+      .u32(static_cast<std::uint32_t>(c.codes.size()))
+      .u32(0)
+      .u32(0)
+      .u32(entries)
+      .u32(0);
+  for (unsigned i = 0; i < entries; ++i)
+    b.u8((3 * i + 1) & 255).u8((200 - 10 * i) & 255).u8((10 * i + 5) & 255).u8(0);
   for (std::uint8_t code : c.codes) b.u8(code);
   return b;
 }
@@ -261,15 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"rle8",
                 8,
                 5,
-                {0, 3, 1, 2, 3, 0, 2, 4, 0, 0,          // 1 2 3 | pad | 4 4 | end of line
-                 0, 5, 5, 6, 7, 8, 9, 0, 0, 1},         // 5 6 7 8 9 | pad | end of bitmap
+                {0, 3, 1, 2, 3, 0, 2, 4, 0, 0,   // 1 2 3 | pad | 4 4 | end of line
+                 0, 5, 5, 6, 7, 8, 9, 0, 0, 1},  // 5 6 7 8 9 | pad | end of bitmap
                 {{5, 6, 7, 8, 9}, {1, 2, 3, 4, 4}}},
         // RLE4: literals of 5 and 6 texels take 3 bytes each, then a pad byte and a run.
         RleCase{"rle4",
                 4,
                 8,
-                {0, 5, 0x12, 0x34, 0x50, 0, 3, 0x67, 0, 0,     // 1 2 3 4 5 | pad | 6 7 6 | end of line
-                 0, 6, 0x89, 0xAB, 0xCD, 0, 2, 0xEF, 0, 1},   // 8 9 10 11 12 13 | pad | 14 15 | end
+                {0, 5, 0x12, 0x34, 0x50, 0, 3, 0x67, 0, 0,   // 1 2 3 4 5 | pad | 6 7 6 | end of line
+                 0, 6, 0x89, 0xAB, 0xCD, 0, 2, 0xEF, 0, 1},  // 8 9 10 11 12 13 | pad | 14 15 | end
                 {{8, 9, 10, 11, 12, 13, 14, 15}, {1, 2, 3, 4, 5, 6, 7, 6}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "device/bridge.h"
 #include "device/d3d9.h"
 #include "image/image_test_support.h"
-#include "base/frame_state.h"
-#include "base/paths.h"
 #include "world/D3DX9.h"
 #include "world/modTex.h"
 
@@ -47,7 +47,8 @@ class RealDevice : public ::testing::Test {
   }
 
   // The texels of one level, read back through the surface.
-  static std::vector<std::uint8_t> ReadLevel(const Direct3DTexture9& t, std::uint32_t level, std::uint32_t bytesPerTexel) {
+  static std::vector<std::uint8_t> ReadLevel(const Direct3DTexture9& t, std::uint32_t level,
+                                             std::uint32_t bytesPerTexel) {
     const D3DSURFACE_DESC desc = t.GetLevelDesc(level);
     std::vector<std::uint8_t> bytes(std::size_t{desc.Width} * desc.Height * bytesPerTexel);
     const Direct3DSurface9 surface = t.GetSurfaceLevel(level);
@@ -64,10 +65,11 @@ class RealDevice : public ::testing::Test {
 SDL_Window* RealDevice::window = nullptr;
 Direct3D9* RealDevice::direct3d = nullptr;
 
-std::string MakePng(const TempDir& dir, const std::string& name, const std::vector<std::uint8_t>& rgba, int w, int h) {
+std::string MakePng(const TempDir& dir, const std::string& name, const std::vector<std::uint8_t>& rgba, int w,
+                    int h) {
   const auto file = dir / name;
-  EXPECT_TRUE(Convert("-size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgba:" +
-                      RawRgba(dir, name + "-raw", rgba) + " PNG32:" + file.string()));
+  EXPECT_TRUE(Convert("-size " + std::to_string(w) + "x" + std::to_string(h) +
+                      " -depth 8 rgba:" + RawRgba(dir, name + "-raw", rgba) + " PNG32:" + file.string()));
   return file.string();
 }
 
@@ -75,8 +77,9 @@ TEST_F(RealDevice, SizeRuleAndTheFullChain) {
   const std::string png = MakePng(dir, "ground.png", Gradient(300, 200), 300, 200);
   Handle out = 0;
   const std::u16string wide = ToUtf16(png);
-  ASSERT_EQ(ql::D3DX_CreateTextureFromFileEx(Device.Ptr(), wide.c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                             D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, nullptr, nullptr, &out),
+  ASSERT_EQ(ql::D3DX_CreateTextureFromFileEx(Device.Ptr(), wide.c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8,
+                                             D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0,
+                                             nullptr, nullptr, &out),
             D3D_OK);
   Direct3DTexture9 texture(out);
   const D3DSURFACE_DESC top = texture.GetLevelDesc(0);
@@ -97,8 +100,8 @@ TEST_F(RealDevice, SizeRuleAndTheFullChain) {
 TEST_F(RealDevice, FilterNonePadsWithTransparentBlack) {
   const auto picture = Gradient(300, 200);
   MakePng(dir, "map.png", picture, 300, 200);
-  Direct3DTexture9 texture = LoadTexture(Device, "\\map.png", 512, 512, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                         D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0);
+  Direct3DTexture9 texture = LoadTexture(Device, "\\map.png", 512, 512, 1, 0, D3DFMT_A8R8G8B8,
+                                         D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0);
   ASSERT_TRUE(texture);
   const auto bytes = ReadLevel(texture, 0, 4);
   auto at = [&](int x, int y) { return bytes.data() + (std::size_t(y) * 512 + x) * 4; };
@@ -119,12 +122,13 @@ TEST_F(RealDevice, NotAnImageGivesNoTexture) {
   WriteFile(file, {'G', 'I', 'F', '8', '9', 'a', 0});
   Handle out = 0;
   const std::u16string wide = ToUtf16(file.string());
-  EXPECT_LT(ql::D3DX_CreateTextureFromFileEx(Device.Ptr(), wide.c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                             D3DX_FILTER_BOX, D3DX_FILTER_LINEAR, 0, nullptr, nullptr, &out),
+  EXPECT_LT(ql::D3DX_CreateTextureFromFileEx(Device.Ptr(), wide.c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8,
+                                             D3DPOOL_MANAGED, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR, 0, nullptr,
+                                             nullptr, &out),
             0);
   EXPECT_EQ(out, 0u);
-  EXPECT_FALSE(LoadTexture(Device, "\\fog.lemsa", 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_BOX,
-                           D3DX_FILTER_LINEAR, 0));
+  EXPECT_FALSE(LoadTexture(Device, "\\fog.lemsa", 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                           D3DX_FILTER_BOX, D3DX_FILTER_LINEAR, 0));
 }
 
 // A program folder with the eleven shared images; the land carries its heights in alpha.
@@ -134,7 +138,8 @@ class TextureSet : public RealDevice {
     RealDevice::SetUp();
     std::filesystem::create_directories(dir / "data");
     const auto small = Gradient(40, 24);
-    for (const char* name : {"ground", "grass", "detail", "snow", "fog", "airport", "tarm", "check", "checkT", "check2"})
+    for (const char* name :
+         {"ground", "grass", "detail", "snow", "fog", "airport", "tarm", "check", "checkT", "check2"})
       MakePng(dir, std::string("data/") + name + ".lemsa", small, 40, 24);
     land.resize(std::size_t{2048} * 2048 * 4);
     for (std::size_t z = 0; z < 2048; ++z)
@@ -152,8 +157,8 @@ TEST_F(TextureSet, AMissingSnowLeavesOnlyTexSnowEmpty) {
   std::filesystem::remove(dir / "data/snow.lemsa");
   LoadTextures();
   EXPECT_FALSE(texSnow);
-  for (const Direct3DTexture9* t : {&texGround, &texGrass, &texDetail, &texLand, &texFog, &texAirport, &texTarm, &texCheck,
-                                    &texCheckT, &texCheck2})
+  for (const Direct3DTexture9* t : {&texGround, &texGrass, &texDetail, &texLand, &texFog, &texAirport,
+                                    &texTarm, &texCheck, &texCheckT, &texCheck2})
     EXPECT_TRUE(*t);
   const D3DSURFACE_DESC ground = texGround.GetLevelDesc(0);
   EXPECT_EQ(ground.Width, 64u);
@@ -166,8 +171,8 @@ TEST_F(TextureSet, AMissingSnowLeavesOnlyTexSnowEmpty) {
   EXPECT_EQ(landDesc.Format, D3DFMT_A32B32G32R32F);
 
   ReleaseTextures();
-  for (const Direct3DTexture9* t : {&texGround, &texGrass, &texDetail, &texSnow, &texLand, &texFog, &texAirport, &texTarm,
-                                    &texCheck, &texCheckT, &texCheck2})
+  for (const Direct3DTexture9* t : {&texGround, &texGrass, &texDetail, &texSnow, &texLand, &texFog,
+                                    &texAirport, &texTarm, &texCheck, &texCheckT, &texCheck2})
     EXPECT_FALSE(*t);
 }
 

@@ -55,9 +55,9 @@ TEST_F(ImageExports, NotAnImageLeavesTheOutLocationAlone) {
   const auto file = dir / "land.lemsa";
   WriteFile(file, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'});
   Handle out = 0;
-  const HRESULT_ hr = D3DX_CreateTextureFromFileEx(SomeDevice, Wide(file.string()).c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8,
-                                                   D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, nullptr,
-                                                   nullptr, &out);
+  const HRESULT_ hr = D3DX_CreateTextureFromFileEx(SomeDevice, Wide(file.string()).c_str(), 0, 0, 0, 0,
+                                                   D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
+                                                   D3DX_FILTER_LINEAR, 0, nullptr, nullptr, &out);
   EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
   EXPECT_EQ(out, 0u);
   EXPECT_EQ(Fake().texture.levels, 0u) << "no texture is created for a file that is not an image";
@@ -79,8 +79,9 @@ TEST_F(ImageExports, UploadsEveryLevelAsOneTightBlock) {
   D3DXIMAGE_INFO info{};
   PALETTEENTRY_ palette[256] = {};
   palette[7].peRed = 99;
-  ASSERT_EQ(D3DX_CreateTextureFromFileEx(SomeDevice, Wide(png).c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                         D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, &info, palette, &out),
+  ASSERT_EQ(D3DX_CreateTextureFromFileEx(SomeDevice, Wide(png).c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8,
+                                         D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, &info,
+                                         palette, &out),
             D3D_OK);
   const FakeTexture& t = Fake().texture;
   EXPECT_EQ(out, reinterpret_cast<Handle>(&t));
@@ -163,9 +164,9 @@ TEST_F(ImageExports, ColourKeyMatchesRedGreenAndBlueEachInItsPlace) {
     SCOPED_TRACE(key);
     Fake().Reset();
     Handle out = 0;
-    ASSERT_EQ(D3DX_CreateTextureFromFileEx(SomeDevice, Wide(file.string()).c_str(), n, 1, 1, 0, D3DFMT_A8R8G8B8,
-                                           D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, key, nullptr,
-                                           nullptr, &out),
+    ASSERT_EQ(D3DX_CreateTextureFromFileEx(SomeDevice, Wide(file.string()).c_str(), n, 1, 1, 0,
+                                           D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                           D3DX_FILTER_NONE, key, nullptr, nullptr, &out),
               D3D_OK);
     const FakeTexture& t = Fake().texture;
     ASSERT_EQ(t.levelBytes.size(), 1u);
@@ -245,8 +246,9 @@ Loaded Load(const std::string& file, const LoadCase& c) {
   Fake().Reset();
   Loaded l;
   Handle out = 0;
-  l.result = D3DX_CreateTextureFromFileEx(SomeDevice, Wide(file).c_str(), c.width, c.height, c.mipLevels, 0, c.format,
-                                          D3DPOOL_MANAGED, c.filter, c.mipFilter, 0, &l.info, nullptr, &out);
+  l.result = D3DX_CreateTextureFromFileEx(SomeDevice, Wide(file).c_str(), c.width, c.height, c.mipLevels, 0,
+                                          c.format, D3DPOOL_MANAGED, c.filter, c.mipFilter, 0, &l.info,
+                                          nullptr, &out);
   if (l.result >= 0) {
     const FakeTexture& t = Fake().texture;
     l.width = t.width, l.height = t.height, l.levels = t.levels, l.format = t.format, l.bytes = t.levelBytes;
@@ -256,8 +258,8 @@ Loaded Load(const std::string& file, const LoadCase& c) {
 }
 
 HRESULT_ Prefetch(const std::string& file, const LoadCase& c) {
-  return D3DX_PrefetchTextureFromFileEx(Wide(file).c_str(), c.width, c.height, c.mipLevels, c.format, c.filter,
-                                        c.mipFilter, 0);
+  return D3DX_PrefetchTextureFromFileEx(Wide(file).c_str(), c.width, c.height, c.mipLevels, c.format,
+                                        c.filter, c.mipFilter, 0);
 }
 
 const LoadCase LoadCases[] = {
@@ -312,8 +314,8 @@ TEST_F(ImageExports, AFileChangedAfterItsPrefetchIsLoadedAsItIsNow) {
   };
   for (const Change& change : {Change{"resized", false}, Change{"rewritten", true}}) {
     const auto file = dir / (std::string(change.name) + ".lemsa");
-    ASSERT_TRUE(Convert("-size 300x200 -depth 8 rgba:" + RawRgba(dir, "a", Gradient(300, 200)) + " PNG32:" +
-                        file.string()));
+    ASSERT_TRUE(Convert("-size 300x200 -depth 8 rgba:" + RawRgba(dir, "a", Gradient(300, 200)) +
+                        " PNG32:" + file.string()));
     ASSERT_EQ(Prefetch(file.string(), LoadCases[2]), D3D_OK);
     // Give the background thread time to read the first file (whether it has or not, the load
     // below must see the second).
@@ -322,8 +324,8 @@ TEST_F(ImageExports, AFileChangedAfterItsPrefetchIsLoadedAsItIsNow) {
     const int w = change.sameSize ? 300 : 100, h = change.sameSize ? 200 : 50;
     const auto stripes = Stripes(w, h, false);
     const std::string temp = (dir / "new.png").string();
-    ASSERT_TRUE(Convert("-size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgba:" +
-                        RawRgba(dir, "b", stripes) + " PNG32:" + temp));
+    ASSERT_TRUE(Convert("-size " + std::to_string(w) + "x" + std::to_string(h) +
+                        " -depth 8 rgba:" + RawRgba(dir, "b", stripes) + " PNG32:" + temp));
     WriteFile(file, ReadFile(temp));  // in place: the same inode
     std::filesystem::last_write_time(file, before + std::chrono::seconds(5));
     const Loaded l = Load(file.string(), LoadCases[2]);
@@ -350,8 +352,9 @@ TEST_F(ImageExports, PrefetchedFilesThatCannotBeLoadedGiveTheirOwnErrors) {
     std::string file;
     HRESULT_ expect;
   };
-  for (const Case& c : {Case{(dir / "missing.lemsa").string(), D3DERR_NOTFOUND}, Case{broken.string(), D3DXERR_INVALIDDATA},
-                        Case{truncated.string(), D3DXERR_INVALIDDATA}}) {
+  for (const Case& c :
+       {Case{(dir / "missing.lemsa").string(), D3DERR_NOTFOUND}, Case{broken.string(), D3DXERR_INVALIDDATA},
+        Case{truncated.string(), D3DXERR_INVALIDDATA}}) {
     ASSERT_EQ(Prefetch(c.file, LoadCases[0]), D3D_OK) << c.file;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const Loaded l = Load(c.file, LoadCases[0]);
@@ -382,9 +385,10 @@ TEST_F(ImageExports, ATextureMadeAheadIsFilledOnlyWhenItsShapeFits) {
   {
     qi::DecodedImage image;
     ASSERT_EQ(qi::DecodeImage(ReadFile(Png("made.lemsa")), image), D3D_OK);
-    ASSERT_EQ(qi::FitTextureLevels(image, qi::LoadParams{64, 32, 2, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_BOX, 0},
-                                   levels),
-              D3D_OK);
+    ASSERT_EQ(
+        qi::FitTextureLevels(
+            image, qi::LoadParams{64, 32, 2, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_BOX, 0}, levels),
+        D3D_OK);
   }
   FakeTexture made{64, 32, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, {{}, {}}, 1};
   Handle out = 0;
@@ -425,14 +429,15 @@ TEST_F(ImageExports, TheShapeFromTheHeaderIsTheShapeOfTheDecodedLevels) {
       qi::FileInfo header;
       ASSERT_EQ(qi::ReadImageInfo(bytes, header), D3D_OK) << file;
       qi::TextureShape shape;
-      ASSERT_EQ(qi::ShapeTexture(header.image.Width, header.image.Height, header.image.MipLevels, header, params, shape),
+      ASSERT_EQ(qi::ShapeTexture(header.image.Width, header.image.Height, header.image.MipLevels, header,
+                                 params, shape),
                 D3D_OK);
       qi::DecodedImage image;
       ASSERT_EQ(qi::DecodeImage(bytes, image), D3D_OK) << file;
       qi::FittedLevels levels;
       ASSERT_EQ(qi::FitTextureLevels(image, params, levels), D3D_OK) << file;
-      const qi::TextureShape fitted{levels.width, levels.height, static_cast<std::uint32_t>(levels.levels.size()),
-                                    levels.format};
+      const qi::TextureShape fitted{levels.width, levels.height,
+                                    static_cast<std::uint32_t>(levels.levels.size()), levels.format};
       EXPECT_EQ(shape, fitted) << file << ", " << c.name;
     }
   }

@@ -17,9 +17,9 @@ FakeDevice& Fake() {
 
 using imagetest::Fake;
 
-QUILLON_API HRESULT_ dev_CreateTexture(Handle dev, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                                       std::uint32_t usage, std::int32_t format, std::int32_t pool,
-                                       Handle* out) noexcept {
+QUILLON_API HRESULT_ dev_CreateTexture(Handle dev, std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t levels, std::uint32_t usage, std::int32_t format,
+                                       std::int32_t pool, Handle* out) noexcept {
   auto& f = Fake();
   if (f.refuseCreate) {
     *out = 0;
@@ -55,5 +55,6 @@ QUILLON_API std::uint32_t surf_Release(Handle surface) noexcept {
 
 QUILLON_API std::uint32_t tex_Release(Handle texture) noexcept {
   if (!texture) return 0;
-  return --reinterpret_cast<imagetest::FakeTexture*>(texture)->references;  // NOLINT(performance-no-int-to-ptr)
+  return --reinterpret_cast<imagetest::FakeTexture*>(texture)
+               ->references;  // NOLINT(performance-no-int-to-ptr)
 }

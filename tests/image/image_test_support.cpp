@@ -1,10 +1,11 @@
 #include "image/image_test_support.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <unistd.h>
 
 namespace imagetest {
 
@@ -70,8 +71,8 @@ std::string RawRgba(const TempDir& dir, const std::string& name, const std::vect
 }
 
 Bytes DdsHeader(std::uint32_t width, std::uint32_t height, std::uint32_t mipCount, std::uint32_t pfFlags,
-                std::uint32_t fourCC, std::uint32_t bitCount, std::uint32_t r, std::uint32_t g, std::uint32_t b,
-                std::uint32_t a) {
+                std::uint32_t fourCC, std::uint32_t bitCount, std::uint32_t r, std::uint32_t g,
+                std::uint32_t b, std::uint32_t a) {
   Bytes d;
   d.text("DDS ").u32(124);
   d.u32(0x1007 | (mipCount > 1 ? 0x20000 : 0)).u32(height).u32(width).u32(0).u32(0).u32(mipCount);

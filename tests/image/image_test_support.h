@@ -43,17 +43,26 @@ std::string RawRgba(const TempDir& dir, const std::string& name, const std::vect
 // Little-endian writer for hand-made files.
 struct Bytes {
   std::vector<std::uint8_t> data;
-  Bytes& u8(unsigned v) { data.push_back(static_cast<std::uint8_t>(v)); return *this; }
+  Bytes& u8(unsigned v) {
+    data.push_back(static_cast<std::uint8_t>(v));
+    return *this;
+  }
   Bytes& u16(unsigned v) { return u8(v & 255).u8(v >> 8); }
   Bytes& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-  Bytes& text(const char* s) { while (*s) u8(static_cast<unsigned char>(*s++)); return *this; }
-  Bytes& zeros(std::size_t n) { data.insert(data.end(), n, 0); return *this; }
+  Bytes& text(const char* s) {
+    while (*s) u8(static_cast<unsigned char>(*s++));
+    return *this;
+  }
+  Bytes& zeros(std::size_t n) {
+    data.insert(data.end(), n, 0);
+    return *this;
+  }
 };
 
 // A DDS header (magic and the 124-byte description) for the given pixel format.
 Bytes DdsHeader(std::uint32_t width, std::uint32_t height, std::uint32_t mipCount, std::uint32_t pfFlags,
-                std::uint32_t fourCC, std::uint32_t bitCount, std::uint32_t r, std::uint32_t g, std::uint32_t b,
-                std::uint32_t a);
+                std::uint32_t fourCC, std::uint32_t bitCount, std::uint32_t r, std::uint32_t g,
+                std::uint32_t b, std::uint32_t a);
 
 }  // namespace imagetest
 

@@ -14,7 +14,8 @@ namespace {
 template <class Fill>
 qi::DecodedImage Made(std::uint32_t w, std::uint32_t h, bool hasAlpha, Fill fill) {
   qi::DecodedImage image;
-  image.info.image = {w, h, 1, 1, hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DRTYPE_TEXTURE, D3DXIFF_PNG};
+  image.info.image = {w,          h, 1, 1, hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DRTYPE_TEXTURE,
+                      D3DXIFF_PNG};
   image.info.hasAlpha = hasAlpha;
   qi::Picture p;
   p.width = w, p.height = h;
@@ -30,14 +31,16 @@ qi::DecodedImage Made(std::uint32_t w, std::uint32_t h, bool hasAlpha, Fill fill
 
 qi::DecodedImage Pattern(std::uint32_t w, std::uint32_t h) {
   return Made(w, h, true, [](std::uint32_t x, std::uint32_t y) {
-    return std::array<std::uint8_t, 4>{std::uint8_t(x * 7), std::uint8_t(y * 3), std::uint8_t(x ^ y), std::uint8_t(100 + x % 50)};
+    return std::array<std::uint8_t, 4>{std::uint8_t(x * 7), std::uint8_t(y * 3), std::uint8_t(x ^ y),
+                                       std::uint8_t(100 + x % 50)};
   });
 }
 
-qi::LoadParams Params(std::uint32_t w, std::uint32_t h, std::uint32_t mips, std::int32_t format, std::uint32_t filter,
-                      std::uint32_t mipFilter = D3DX_FILTER_BOX) {
+qi::LoadParams Params(std::uint32_t w, std::uint32_t h, std::uint32_t mips, std::int32_t format,
+                      std::uint32_t filter, std::uint32_t mipFilter = D3DX_FILTER_BOX) {
   qi::LoadParams p;
-  p.width = w, p.height = h, p.mipLevels = mips, p.format = format, p.filter = filter, p.mipFilter = mipFilter;
+  p.width = w, p.height = h, p.mipLevels = mips, p.format = format, p.filter = filter,
+  p.mipFilter = mipFilter;
   return p;
 }
 
@@ -58,21 +61,23 @@ TEST_P(TextureSize, FollowsTheRequestedSides) {
   const SizeCase& c = GetParam();
   auto image = Pattern(300, 200);
   qi::TextureLevels out;
-  ASSERT_EQ(qi::BuildTextureLevels(image, Params(c.width, c.height, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR), out), D3D_OK);
+  ASSERT_EQ(
+      qi::BuildTextureLevels(image, Params(c.width, c.height, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR), out),
+      D3D_OK);
   EXPECT_EQ(out.width, c.expectWidth);
   EXPECT_EQ(out.height, c.expectHeight);
   ASSERT_EQ(out.levels.size(), 1u);
   EXPECT_EQ(out.levels[0].bytes.size(), std::size_t{c.expectWidth} * c.expectHeight * 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, TextureSize,
-    ::testing::Values(SizeCase{0, 0, 512, 256},                                // from the file, powers of two
-                      SizeCase{D3DX_DEFAULT, D3DX_DEFAULT, 512, 256},
-                      SizeCase{D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 300, 200},  // the file's own
-                      SizeCase{D3DX_FROM_FILE, D3DX_FROM_FILE, 300, 200},
-                      SizeCase{64, 48, 64, 48},                                // fixed, also not powers of two
-                      SizeCase{0, 100, 512, 100}));                            // each side on its own
+INSTANTIATE_TEST_SUITE_P(Rules, TextureSize,
+                         ::testing::Values(SizeCase{0, 0, 512, 256},  // from the file, powers of two
+                                           SizeCase{D3DX_DEFAULT, D3DX_DEFAULT, 512, 256},
+                                           SizeCase{D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 300,
+                                                    200},  // the file's own
+                                           SizeCase{D3DX_FROM_FILE, D3DX_FROM_FILE, 300, 200},
+                                           SizeCase{64, 48, 64, 48},      // fixed, also not powers of two
+                                           SizeCase{0, 100, 512, 100}));  // each side on its own
 
 struct MipCase {
   std::uint32_t w, h, mipLevels, expectLevels;
@@ -84,7 +89,9 @@ TEST_P(MipChain, HasTheRequestedLevelsHalvingToOne) {
   const MipCase& c = GetParam();
   auto image = Pattern(c.w, c.h);
   qi::TextureLevels out;
-  ASSERT_EQ(qi::BuildTextureLevels(image, Params(c.w, c.h, c.mipLevels, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), out), D3D_OK);
+  ASSERT_EQ(
+      qi::BuildTextureLevels(image, Params(c.w, c.h, c.mipLevels, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), out),
+      D3D_OK);
   ASSERT_EQ(out.levels.size(), c.expectLevels);
   for (std::uint32_t i = 0; i < out.levels.size(); ++i) {
     EXPECT_EQ(out.levels[i].width, std::max<std::uint32_t>(1, c.w >> i));
@@ -96,15 +103,16 @@ TEST_P(MipChain, HasTheRequestedLevelsHalvingToOne) {
 INSTANTIATE_TEST_SUITE_P(Rules, MipChain,
                          ::testing::Values(MipCase{512, 256, 0, 10}, MipCase{512, 256, D3DX_DEFAULT, 10},
                                            MipCase{512, 256, 1, 1}, MipCase{512, 256, 3, 3},
-                                           MipCase{512, 256, 40, 10},              // no more than the chain
-                                           MipCase{512, 256, D3DX_FROM_FILE, 1},   // the file has one level
+                                           MipCase{512, 256, 40, 10},             // no more than the chain
+                                           MipCase{512, 256, D3DX_FROM_FILE, 1},  // the file has one level
                                            MipCase{1, 1, 0, 1}, MipCase{300, 200, 0, 9}));
 
 TEST(FilterNone, PadsWithTransparentBlack) {
   auto image = Pattern(300, 200);
   const auto original = Pattern(300, 200);
   qi::TextureLevels out;
-  ASSERT_EQ(qi::BuildTextureLevels(image, Params(512, 512, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), out), D3D_OK);
+  ASSERT_EQ(qi::BuildTextureLevels(image, Params(512, 512, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), out),
+            D3D_OK);
   const auto& level = out.levels[0];
   for (std::uint32_t y = 0; y < 512; y += 7)
     for (std::uint32_t x = 0; x < 512; x += 5) {
@@ -124,7 +132,8 @@ TEST(FilterNone, CropsToTheTopLeft) {
   auto image = Pattern(300, 200);
   const auto original = Pattern(300, 200);
   qi::TextureLevels out;
-  ASSERT_EQ(qi::BuildTextureLevels(image, Params(128, 64, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), out), D3D_OK);
+  ASSERT_EQ(qi::BuildTextureLevels(image, Params(128, 64, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), out),
+            D3D_OK);
   for (std::uint32_t y = 0; y < 64; ++y)
     for (std::uint32_t x = 0; x < 128; ++x) {
       const std::uint8_t* want = original.levels[0].Bytes() + (y * 300 + x) * 4;
@@ -181,7 +190,9 @@ TEST(MipFilter, BoxAveragesEachTwoByTwo) {
     return std::array<std::uint8_t, 4>{v, v, v, 255};
   });
   qi::TextureLevels out;
-  ASSERT_EQ(qi::BuildTextureLevels(image, Params(4, 4, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, D3DX_FILTER_BOX), out), D3D_OK);
+  ASSERT_EQ(
+      qi::BuildTextureLevels(image, Params(4, 4, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, D3DX_FILTER_BOX), out),
+      D3D_OK);
   ASSERT_EQ(out.levels.size(), 3u);
   for (std::uint32_t y = 0; y < 2; ++y)
     for (std::uint32_t x = 0; x < 2; ++x) {
@@ -209,7 +220,9 @@ TEST(ColorKey, MatchingTexelsBecomeTransparentBlack) {
 }
 
 TEST(Formats, A8R8G8B8IsBlueGreenRedAlphaInMemory) {
-  auto image = Made(1, 1, true, [](std::uint32_t, std::uint32_t) { return std::array<std::uint8_t, 4>{10, 20, 30, 40}; });
+  auto image = Made(1, 1, true, [](std::uint32_t, std::uint32_t) {
+    return std::array<std::uint8_t, 4>{10, 20, 30, 40};
+  });
   qi::TextureLevels out;
   ASSERT_EQ(qi::BuildTextureLevels(image, Params(1, 1, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), out), D3D_OK);
   EXPECT_EQ(out.bytesPerTexel, 4u);
@@ -218,7 +231,9 @@ TEST(Formats, A8R8G8B8IsBlueGreenRedAlphaInMemory) {
 }
 
 TEST(Formats, X8R8G8B8WritesAnOpaqueFourthByte) {
-  auto image = Made(1, 1, true, [](std::uint32_t, std::uint32_t) { return std::array<std::uint8_t, 4>{10, 20, 30, 40}; });
+  auto image = Made(1, 1, true, [](std::uint32_t, std::uint32_t) {
+    return std::array<std::uint8_t, 4>{10, 20, 30, 40};
+  });
   qi::TextureLevels out;
   ASSERT_EQ(qi::BuildTextureLevels(image, Params(1, 1, 1, D3DFMT_X8R8G8B8, D3DX_FILTER_NONE), out), D3D_OK);
   EXPECT_EQ(std::vector<std::uint8_t>(out.levels[0].bytes.data(), out.levels[0].bytes.data() + 4),
@@ -231,7 +246,8 @@ TEST(Formats, A32FAlphaIsTheByteOver255) {
     return std::array<std::uint8_t, 4>{std::uint8_t(x), std::uint8_t(255 - x), 0, std::uint8_t(x)};
   });
   qi::TextureLevels out;
-  ASSERT_EQ(qi::BuildTextureLevels(image, Params(256, 1, 1, D3DFMT_A32B32G32R32F, D3DX_FILTER_NONE), out), D3D_OK);
+  ASSERT_EQ(qi::BuildTextureLevels(image, Params(256, 1, 1, D3DFMT_A32B32G32R32F, D3DX_FILTER_NONE), out),
+            D3D_OK);
   EXPECT_EQ(out.bytesPerTexel, 16u);
   const auto* f = reinterpret_cast<const float*>(out.levels[0].bytes.data());
   for (int n = 0; n < 256; ++n) {
@@ -257,7 +273,8 @@ TEST(Formats, FloatPicturesKeepTheirValues) {
   EXPECT_EQ(out.format, D3DFMT_A32B32G32R32F);
   std::uint8_t want[32];
   std::memcpy(want, values, 32);
-  EXPECT_EQ(std::vector<std::uint8_t>(out.levels[0].bytes.data(), out.levels[0].bytes.data() + out.levels[0].bytes.size()),
+  EXPECT_EQ(std::vector<std::uint8_t>(out.levels[0].bytes.data(),
+                                      out.levels[0].bytes.data() + out.levels[0].bytes.size()),
             std::vector<std::uint8_t>(want, want + 32));
 }
 
@@ -285,13 +302,15 @@ TEST(Filters, KindsPastBoxAreRefused) {
   auto image = Pattern(4, 4);
   qi::TextureLevels out;
   EXPECT_EQ(qi::BuildTextureLevels(image, Params(0, 0, 0, D3DFMT_A8R8G8B8, 6), out), D3DERR_INVALIDCALL);
-  EXPECT_EQ(qi::BuildTextureLevels(image, Params(0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, 9), out), D3DERR_INVALIDCALL);
+  EXPECT_EQ(qi::BuildTextureLevels(image, Params(0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, 9), out),
+            D3DERR_INVALIDCALL);
 }
 
 TEST(Sizes, HugeRequestedTexturesAreRefused) {
   auto image = Pattern(4, 4);
   qi::TextureLevels out;
-  EXPECT_LT(qi::BuildTextureLevels(image, Params(100000, 100000, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), out), 0);
+  EXPECT_LT(qi::BuildTextureLevels(image, Params(100000, 100000, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), out),
+            0);
   EXPECT_TRUE(out.levels.empty());
 }
 

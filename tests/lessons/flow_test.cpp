@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "aircraft/cAP.h"
+#include "base/modCtrl.h"
+#include "base/modUtil.h"
 #include "flight/flight_support.h"
 #include "lessons/modLessons.h"
-#include "base/modCtrl.h"
 #include "shell/modMain.h"
-#include "base/modUtil.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ std::vector<Cue> LessonCues() {
 constexpr D3DXVECTOR3 RestPoint{442.0f, RunwayHeight, 999.5f};  // under the aircraft after Reset
 constexpr D3DXVECTOR3 FarAway{0.0f, 30.0f, 0.0f};
 
-Lesson MakeLesson(const std::string& title, const std::vector<std::pair<std::int32_t, D3DXVECTOR3>>& checkpoints) {
+Lesson MakeLesson(const std::string& title,
+                  const std::vector<std::pair<std::int32_t, D3DXVECTOR3>>& checkpoints) {
   Lesson l;
   l.title = title;
   l.text = {title + " text"};

@@ -292,7 +292,8 @@ TEST_F(Loader, AnInstalledFolderKeepsTheProgressInTheStateFolder) {
     std::filesystem::remove_all(state);
     std::filesystem::remove(folder / "installed");
     if (readOnly)
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      std::filesystem::permissions(folder,
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     else
       WriteBytes(folder / "installed", "installed");
     std::filesystem::create_directories(state / "korvel");

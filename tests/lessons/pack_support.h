@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/modMain.h"
 #include "base/paths.h"
+#include "shell/modMain.h"
 
 namespace pack_test {
 

@@ -29,8 +29,8 @@ TEST(MathAllocation, NoExportAllocates) {
   D3DXVECTOR3 a3{1, 2, 3}, b3{-2, 0.5f, 4}, c3{0, 1, 0}, d3{3, 3, -1}, o3;
   D3DXVECTOR4 a4{1, 2, 3, 1}, b4{0, -1, 2, 1}, c4{4, 0, 1, 0}, d4{1, 1, 1, 1}, o4;
   D3DXMATRIX m = mathtest::Scaling(2, 3, 4), n, o;
-  D3DXQUATERNION q{0.1f, 0.2f, 0.3f, 0.9f}, p{0, 0.6f, 0, 0.8f}, r{0.5f, 0.5f, 0.5f, 0.5f}, s{0, 0, 0, 1}, oq, oa,
-      ob;
+  D3DXQUATERNION q{0.1f, 0.2f, 0.3f, 0.9f}, p{0, 0.6f, 0, 0.8f}, r{0.5f, 0.5f, 0.5f, 0.5f}, s{0, 0, 0, 1}, oq,
+      oa, ob;
   D3DXPLANE pl{0, 1, 0, -1}, opl;
   D3DXCOLOR ca{0.1f, 0.2f, 0.3f, 0.4f}, cb{0.5f, 0.6f, 0.7f, 0.8f}, oc;
   const D3DVIEWPORT9 vp{0, 0, 320, 240, 0, 1};

@@ -25,8 +25,8 @@ struct AxisAngle {
 };
 
 const AxisAngle kRotations[] = {
-    {{1, 0, 0}, 0.3f},  {{0, 1, 0}, -1.2f},     {{0, 0, 1}, 2.5f},        {{1, 1, 0}, kPi},
-    {{0, 3, 4}, 0.75f}, {{-2, 1, 5}, -2.9f},    {{0.1f, -0.2f, 0.3f}, 4.0f}, {{1, 0, 0}, kPi},
+    {{1, 0, 0}, 0.3f},  {{0, 1, 0}, -1.2f},        {{0, 0, 1}, 2.5f},           {{1, 1, 0}, kPi},
+    {{0, 3, 4}, 0.75f}, {{-2, 1, 5}, -2.9f},       {{0.1f, -0.2f, 0.3f}, 4.0f}, {{1, 0, 0}, kPi},
     {{0, 1, 0}, kPi},   {{0, 0, 1}, kPi * 0.999f},
 };
 
@@ -274,7 +274,7 @@ std::vector<D3DXMATRIX> WellConditioned() {
       Identity(),
       Composite(1, 1, 1, {0, 1, 0}, 0.6f, 3.8f, 2.5f, -10),
       Composite(2, 0.5f, 3, {1, 2, 3}, -2.0f, -4, 5, 6),
-      Composite(-1, 1, 1, {1, 0, 1}, 1.0f, 0, 0, 0),  // a mirror
+      Composite(-1, 1, 1, {1, 0, 1}, 1.0f, 0, 0, 0),                     // a mirror
       {{{2, 1, 0, 0.5f}, {1, 3, 1, 0}, {0, 1, 4, 1}, {0.5f, 0, 1, 5}}},  // general, diagonally dominant
   };
   D3DXMATRIX p;
@@ -367,7 +367,8 @@ TEST(Transformation, FollowsTheDocumentedChain) {
   MatrixTranslation(&mt, tr.x, tr.y, tr.z);
   const D3DXMATRIX ms = Scaling(s.x, s.y, s.z);
   D3DXMATRIX expected = to_sc;
-  for (const D3DXMATRIX* f : std::initializer_list<const D3DXMATRIX*>{&msr_inverse, &ms, &msr, &from_sc, &to_rc, &mr, &from_rc, &mt}) {
+  for (const D3DXMATRIX* f : std::initializer_list<const D3DXMATRIX*>{&msr_inverse, &ms, &msr, &from_sc,
+                                                                      &to_rc, &mr, &from_rc, &mt}) {
     expected = Mul(expected, *f);
   }
   EXPECT_TRUE(MatrixNear(m, expected, 1e-4f));
@@ -438,10 +439,30 @@ struct TransformationCase {
 
 TEST(Transformation, ScalingRotationIsUsedAsGivenAndUndoneByItsTranspose) {
   const TransformationCase cases[] = {
-      {"long quaternion", {1, 2, 3}, {0.3f, 0.6f, 0.1f, 1.5f}, true, {2, 3, 0.5f}, {-4, 0, 2}, {0, 0.6f, 0, 0.8f},
+      {"long quaternion",
+       {1, 2, 3},
+       {0.3f, 0.6f, 0.1f, 1.5f},
+       true,
+       {2, 3, 0.5f},
+       {-4, 0, 2},
+       {0, 0.6f, 0, 0.8f},
        {10, 20, 30}},
-      {"short quaternion", {0, 0, 0}, {0.1f, -0.2f, 0.05f, 0.4f}, true, {4, 1, 1}, {0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0}},
-      {"pure vector", {-2, 5, 1}, {1, 1, 0, 0}, true, {0.5f, 2, 7}, {3, 3, 3}, {0.6f, 0, 0, 0.8f}, {-1, 0, 4}},
+      {"short quaternion",
+       {0, 0, 0},
+       {0.1f, -0.2f, 0.05f, 0.4f},
+       true,
+       {4, 1, 1},
+       {0, 0, 0},
+       {0, 0, 0, 1},
+       {0, 0, 0}},
+      {"pure vector",
+       {-2, 5, 1},
+       {1, 1, 0, 0},
+       true,
+       {0.5f, 2, 7},
+       {3, 3, 3},
+       {0.6f, 0, 0, 0.8f},
+       {-1, 0, 4}},
       {"no scaling", {2, 0, 0}, {0.5f, 0.5f, 0.5f, 1.5f}, false, {}, {0, 0, 0}, {0, 0, 0, 1}, {1, 2, 3}},
   };
   for (const TransformationCase& c : cases) {

@@ -90,9 +90,11 @@ const EdgeCase kEdgeCases[] = {
        return Values{double(QuaternionIsIdentity(&q))};
      },
      {0}},
-    {"ARGB_ keeps the low byte of each argument", [] { return Values{double(ARGB_(0x1FF, 0x12, 0x34, 0x56))}; },
+    {"ARGB_ keeps the low byte of each argument",
+     [] { return Values{double(ARGB_(0x1FF, 0x12, 0x34, 0x56))}; },
      {double(0xFF123456u)}},
-    {"ARGB_ of -1 alpha and 256 red", [] { return Values{double(ARGB_(-1, 256, 0x100 + 7, -256))}; },
+    {"ARGB_ of -1 alpha and 256 red",
+     [] { return Values{double(ARGB_(-1, 256, 0x100 + 7, -256))}; },
      {double(0xFF000700u)}},
     {"D3DColorValue_ spreads the bytes unscaled",
      [] {
@@ -248,13 +250,15 @@ TEST_P(MathEdgeCase, GivesTheDocumentedResult) {
   const Values got = c.actual();
   ASSERT_EQ(got.size(), c.expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
-    EXPECT_TRUE(SameValue(got[i], c.expected[i])) << "value " << i << ": got " << got[i] << ", expected "
-                                                  << c.expected[i];
+    EXPECT_TRUE(SameValue(got[i], c.expected[i]))
+        << "value " << i << ": got " << got[i] << ", expected " << c.expected[i];
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MathEdgeCase, ::testing::ValuesIn(kEdgeCases),
-                         [](const ::testing::TestParamInfo<EdgeCase>& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<EdgeCase>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
 
 TEST(MathIdentityTest, EveryElementOfTheMatrixIsCompared) {
   for (int i = 0; i < 16; ++i) {

@@ -279,9 +279,8 @@ D3DXQUATERNION ToFloat(const RefQuat& q) {
 
 TEST(Quaternions, LnIsComputedFromWAloneWhateverTheLength) {
   const D3DXQUATERNION cases[] = {
-      {0, 0, 0, 1},          {0, 0, 0, -1},        {1, 2, 3, -1},       {0.5f, 0, 0, 2},
-      {0.2f, -0.1f, 0.3f, 1}, {2, 0, 0, 0.5f},      {0.1f, 0.1f, 0, 0.3f}, {0.6f, 0, 0, -0.8f},
-      {3, -4, 0, 0},         {0.25f, 0.5f, -1, -0.9f},
+      {0, 0, 0, 1},    {0, 0, 0, -1},         {1, 2, 3, -1},       {0.5f, 0, 0, 2}, {0.2f, -0.1f, 0.3f, 1},
+      {2, 0, 0, 0.5f}, {0.1f, 0.1f, 0, 0.3f}, {0.6f, 0, 0, -0.8f}, {3, -4, 0, 0},   {0.25f, 0.5f, -1, -0.9f},
   };
   for (const D3DXQUATERNION& q : cases) {
     SCOPED_TRACE(::testing::Message() << q.x << ", " << q.y << ", " << q.z << ", " << q.w);
@@ -299,9 +298,15 @@ TEST(Quaternions, SquadSetupFollowsItsPublishedDefinition) {
   const Keys cases[] = {
       {"unit keys", Rotation({0, 1, 0}, 0.1f), Rotation({1, 1, 0}, 0.9f), Rotation({0, 0, 1}, 1.7f),
        Rotation({1, 0, 2}, -0.6f)},
-      {"keys of other lengths", {0.1f, 0.2f, 0.3f, 0.9f}, {0.4f, -0.1f, 0.2f, 1.3f}, {-0.3f, 0.5f, 0.1f, 0.6f},
+      {"keys of other lengths",
+       {0.1f, 0.2f, 0.3f, 0.9f},
+       {0.4f, -0.1f, 0.2f, 1.3f},
+       {-0.3f, 0.5f, 0.1f, 0.6f},
        {0.2f, 0.2f, -0.7f, 1.1f}},
-      {"keys on the far side", {0, 0.3f, 0, -0.95f}, {0.2f, 0.1f, 0, 0.8f}, {-0.1f, -0.4f, 0.2f, -0.7f},
+      {"keys on the far side",
+       {0, 0.3f, 0, -0.95f},
+       {0.2f, 0.1f, 0, 0.8f},
+       {-0.1f, -0.4f, 0.2f, -0.7f},
        {0.5f, 0, 0.5f, 0.9f}},
   };
   for (const Keys& c : cases) {
@@ -312,10 +317,10 @@ TEST(Quaternions, SquadSetupFollowsItsPublishedDefinition) {
     if (RefDot(q1, q2) < 0) q2 = RefScale(q2, -1);
     if (RefDot(q2, q3) < 0) q3 = RefScale(q3, -1);
     const RefQuat i1 = RefInverse(q1), i2 = RefInverse(q2);
-    const RefQuat a =
-        RefMultiply(q1, RefExp(RefScale(RefAdd(RefLn(RefMultiply(i1, q2)), RefLn(RefMultiply(i1, q0))), -0.25)));
-    const RefQuat b =
-        RefMultiply(q2, RefExp(RefScale(RefAdd(RefLn(RefMultiply(i2, q3)), RefLn(RefMultiply(i2, q1))), -0.25)));
+    const RefQuat a = RefMultiply(
+        q1, RefExp(RefScale(RefAdd(RefLn(RefMultiply(i1, q2)), RefLn(RefMultiply(i1, q0))), -0.25)));
+    const RefQuat b = RefMultiply(
+        q2, RefExp(RefScale(RefAdd(RefLn(RefMultiply(i2, q3)), RefLn(RefMultiply(i2, q1))), -0.25)));
 
     D3DXQUATERNION oa, ob, oc;
     QuaternionSquadSetup(&oa, &ob, &oc, &c.q0, &c.q1, &c.q2, &c.q3);

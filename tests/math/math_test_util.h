@@ -49,10 +49,12 @@ inline ::testing::AssertionResult Near(const float* a, const float* b, int n, fl
   return ::testing::AssertionSuccess();
 }
 
-inline ::testing::AssertionResult MatrixNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float tolerance = 1e-6f) {
+inline ::testing::AssertionResult MatrixNear(const D3DXMATRIX& a, const D3DXMATRIX& b,
+                                             float tolerance = 1e-6f) {
   return Near(&a.m[0][0], &b.m[0][0], 16, tolerance);
 }
-inline ::testing::AssertionResult VecNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tolerance = 1e-6f) {
+inline ::testing::AssertionResult VecNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b,
+                                          float tolerance = 1e-6f) {
   const float x[3] = {a.x, a.y, a.z}, y[3] = {b.x, b.y, b.z};
   return Near(x, y, 3, tolerance);
 }

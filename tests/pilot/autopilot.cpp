@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "aircraft/cAP.h"
-#include "device/bridge.h"
-#include "lessons/modLessons.h"
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
+#include "device/bridge.h"
+#include "lessons/modLessons.h"
 #include "world/cLandScape.h"
 
 namespace pilot {

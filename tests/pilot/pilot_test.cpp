@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
-#include "device/bridge.h"
-#include "cockpit/debrief_flow.h"
-#include "lessons/modLessons.h"
-#include "pilot/autopilot.h"
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
-#include "shell/modMain.h"
 #include "base/modUtil.h"
 #include "base/paths.h"
+#include "cockpit/debrief_flow.h"
+#include "device/bridge.h"
+#include "lessons/modLessons.h"
+#include "pilot/autopilot.h"
+#include "shell/modMain.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
 

@@ -1,9 +1,9 @@
 // shaderc writes the token layout the runtime reads; bad input gets a message with its line.
+#include "assembler.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "assembler.h"
 
 namespace {
 
@@ -28,15 +28,15 @@ TEST(Assembler, VertexProgramMatchesHandLaidTokens) {
       "mova a0.x, v1.y\n"
       "mov_sat o1.xy, c[a0.x + 5]\n");
   const Tokens want = {
-      0xFFFE0300,                                               // vs_3_0
+      0xFFFE0300,                                                              // vs_3_0
       0x05000051, 0xA00F000A, 0x3F800000, 0x3F000000, 0xC0000000, 0x00000000,  // def c10: 4 floats
-      0x0200001F, 0x80000000, 0x900F0000,                       // dcl_position v0
-      0x0200001F, 0x80010005, 0x900F0001,                       // usage 5, index 1 in bits 16-19
-      0x0200001F, 0x80000000, 0xE00F0000,                       // output type 6: bits 28-30
-      0x0200001F, 0x80000005, 0xE0030001,                       // mask xy
-      0x03000014, 0xE00F0000, 0x90E40000, 0xA0E40000,           // m4x4: length 3
-      0x0200002E, 0xB0010000, 0x90550001,                       // mova a0.x, v1.yyyy
-      0x03000001, 0xE0130001, 0xA0E42005, 0xB0000000,           // _sat in bit 20, relative bit 13 + a0.x token
+      0x0200001F, 0x80000000, 0x900F0000,                                      // dcl_position v0
+      0x0200001F, 0x80010005, 0x900F0001,              // usage 5, index 1 in bits 16-19
+      0x0200001F, 0x80000000, 0xE00F0000,              // output type 6: bits 28-30
+      0x0200001F, 0x80000005, 0xE0030001,              // mask xy
+      0x03000014, 0xE00F0000, 0x90E40000, 0xA0E40000,  // m4x4: length 3
+      0x0200002E, 0xB0010000, 0x90550001,              // mova a0.x, v1.yyyy
+      0x03000001, 0xE0130001, 0xA0E42005, 0xB0000000,  // _sat in bit 20, relative bit 13 + a0.x token
       0x0000FFFF,
   };
   EXPECT_EQ(t, want);
@@ -56,17 +56,16 @@ TEST(Assembler, PixelProgramMatchesHandLaidTokens) {
       "ifc_le c0.x, r1.y\n"
       "endif\n");
   const Tokens want = {
-      0xFFFF0300,
-      0x0200001F, 0x80000005, 0x90030000,              // dcl_texcoord0 v0.xy
+      0xFFFF0300, 0x0200001F, 0x80000005, 0x90030000,  // dcl_texcoord0 v0.xy
       0x0200001F, 0x90000000, 0xA00F0800,              // texture type 2 in bits 27-30; sampler type 10
       0x03000042, 0x802F0000, 0x90E40000, 0xA0E40800,  // _pp is result modifier 2
       0x0301005E, 0xB00F1000, 0x80E40000, 0xA0E40001,  // comparison 1 (gt) in bits 16-18; p0 is type 19
       0x15000005, 0x801F0800, 0xBD001000, 0x8CFE0000, 0xA0E42002, 0xF0000800,  // predicated, length 5
-      0x01000041, 0x80070000,                          // texkill: the register as a destination token
-      0x05000030, 0xF00F0003, 4, 0xFFFFFFFF, 1, 0,     // defi
-      0x0200002F, 0xE00F0802, 1,                       // defb
-      0x02060029, 0xA0000000, 0x80550001,              // ifc_le
-      0x0000002B,                                      // endif
+      0x01000041, 0x80070000,  // texkill: the register as a destination token
+      0x05000030, 0xF00F0003, 4,          0xFFFFFFFF, 1,          0,  // defi
+      0x0200002F, 0xE00F0802, 1,                                      // defb
+      0x02060029, 0xA0000000, 0x80550001,                             // ifc_le
+      0x0000002B,                                                     // endif
       0x0000FFFF,
   };
   EXPECT_EQ(t, want);
@@ -80,8 +79,7 @@ TEST(Assembler, ShaderModel2ProgramMatchesHandLaidTokens) {
       "texldp r0, t0, s2\n"
       "mov oC0, 1 - r0\n");
   const Tokens want = {
-      0xFFFF0200,
-      0x0200001F, 0x80000000, 0xB0030000,              // t0 is register type 3
+      0xFFFF0200, 0x0200001F, 0x80000000, 0xB0030000,  // t0 is register type 3
       0x0200001F, 0xA0000000, 0xA00F0802,              // volume: type 4 in bits 27-30
       0x03010042, 0x800F0000, 0xB0E40000, 0xA0E40802,  // texldp: control bit 16
       0x02000001, 0x800F0800, 0x86E40000,              // complement modifier 6

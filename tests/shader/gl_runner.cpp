@@ -69,7 +69,8 @@ GLuint Compile(GLenum kind, const std::string& src, std::string* error) {
 
 }  // namespace
 
-bool GlRunner::Draw(const std::string& vsAsm, const std::string& psAsm, const Uniforms& u, std::string* error) {
+bool GlRunner::Draw(const std::string& vsAsm, const std::string& psAsm, const Uniforms& u,
+                    std::string* error) {
   if (!ok_) {
     *error = "no GL context";
     return false;
@@ -79,8 +80,8 @@ bool GlRunner::Draw(const std::string& vsAsm, const std::string& psAsm, const Un
   return DrawTokens(vt, pt, u, error);
 }
 
-bool GlRunner::DrawTokens(const std::vector<std::uint32_t>& vt, const std::vector<std::uint32_t>& pt, const Uniforms& u,
-                          std::string* error) {
+bool GlRunner::DrawTokens(const std::vector<std::uint32_t>& vt, const std::vector<std::uint32_t>& pt,
+                          const Uniforms& u, std::string* error) {
   if (!ok_) {
     *error = "no GL context";
     return false;
@@ -122,7 +123,8 @@ bool GlRunner::DrawTokens(const std::vector<std::uint32_t>& vt, const std::vecto
   for (auto& s : vp.samplers) glUniform1i(loc("vs_s" + std::to_string(s.reg)), 16 + s.reg);
   // Constant attributes for the inputs other than position: location n gets (n, n+1, n+2, n+3) / 8.
   for (auto& in : vp.inputs)
-    if (in.reg != 0) glVertexAttrib4f(in.reg, in.reg / 8.0f, (in.reg + 1) / 8.0f, (in.reg + 2) / 8.0f, (in.reg + 3) / 8.0f);
+    if (in.reg != 0)
+      glVertexAttrib4f(in.reg, in.reg / 8.0f, (in.reg + 1) / 8.0f, (in.reg + 2) / 8.0f, (in.reg + 3) / 8.0f);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glClearColor(kClear, kClear, kClear, kClear);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shader/translator.h"
 #include "assembler.h"
+#include "shader/translator.h"
 
 namespace shadertest {
 
@@ -33,8 +33,8 @@ class GlRunner {
 
   // Assembles both programs, translates, links and draws. Returns false with *error on any failure.
   bool Draw(const std::string& vsAsm, const std::string& psAsm, const Uniforms& u, std::string* error);
-  bool DrawTokens(const std::vector<std::uint32_t>& vt, const std::vector<std::uint32_t>& pt, const Uniforms& u,
-                  std::string* error);
+  bool DrawTokens(const std::vector<std::uint32_t>& vt, const std::vector<std::uint32_t>& pt,
+                  const Uniforms& u, std::string* error);
   // Pixel (x, y) of colour target n, rows counted from the top as the programs see them.
   Vec4 Pixel(int x, int y, int target = 0) const;
 

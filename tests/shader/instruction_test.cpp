@@ -14,14 +14,30 @@ constexpr float kInf = INFINITY;
 // Pixel-program inputs every case can use.
 Uniforms PixelConstants() {
   Uniforms u;
-  u.pc = {{0, {1, 2, 3, 4}},       {1, {0.5f, -1, 2, -3}},  {2, {0.25f, 0.5f, 0.75f, 1}},
-          {3, {0, 0, 0, 0}},       {4, {1, 5, -1, 2}},      {5, {1.25f, -0.25f, 3.5f, 0}},
-          {6, {3, 0, 4, 2}},       {7, {-2, 3, -8, 0}},     {8, {1, 0, 0, 0}},
-          {9, {0, 2, 0, 0}},       {10, {0, 0, 3, 0}},      {11, {1, 1, 1, 1}},
-          {12, {0.52359878f, 0, 0, 0}}, {13, {0.5f, 0.25f, 0, 2}}, {14, {-1, 0.5f, 0, 2}},
-          {15, {1, 1, 1, 1}},      {16, {1, 0, 0, 0}},      {17, {2, 0, 0, 0}},
-          {18, {4, 0, 0, 0}},      {19, {8, 0, 0, 0}},      {20, {16, 0, 0, 0}},
-          {21, {32, 0, 0, 0}},     {22, {64, 0, 0, 0}},     {23, {128, 0, 0, 0}}};
+  u.pc = {{0, {1, 2, 3, 4}},
+          {1, {0.5f, -1, 2, -3}},
+          {2, {0.25f, 0.5f, 0.75f, 1}},
+          {3, {0, 0, 0, 0}},
+          {4, {1, 5, -1, 2}},
+          {5, {1.25f, -0.25f, 3.5f, 0}},
+          {6, {3, 0, 4, 2}},
+          {7, {-2, 3, -8, 0}},
+          {8, {1, 0, 0, 0}},
+          {9, {0, 2, 0, 0}},
+          {10, {0, 0, 3, 0}},
+          {11, {1, 1, 1, 1}},
+          {12, {0.52359878f, 0, 0, 0}},
+          {13, {0.5f, 0.25f, 0, 2}},
+          {14, {-1, 0.5f, 0, 2}},
+          {15, {1, 1, 1, 1}},
+          {16, {1, 0, 0, 0}},
+          {17, {2, 0, 0, 0}},
+          {18, {4, 0, 0, 0}},
+          {19, {8, 0, 0, 0}},
+          {20, {16, 0, 0, 0}},
+          {21, {32, 0, 0, 0}},
+          {22, {64, 0, 0, 0}},
+          {23, {128, 0, 0, 0}}};
   return u;
 }
 
@@ -140,21 +156,43 @@ const Case kFlow[] = {
     {"if_defb_false", "defb b3, false\nmov oC0, c2\nif b3\nmov oC0, c0\nendif", {0.25f, 0.5f, 0.75f, 1}},
     {"if_defb_true", "defb b3, true\nmov oC0, c2\nif b3\nmov oC0, c0\nendif", {1, 2, 3, 4}},
     {"if_not_predicate", "setp_ge p0, c3, c15\nmov oC0, c2\nif !p0.x\nmov oC0, c0\nendif", {1, 2, 3, 4}},
-    {"rep", "defi i1, 5, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c2\nendrep\nmov oC0, r0", {1.25f, 2.5f, 3.75f, 5}},
-    {"loop_with_aL_addressing", "defi i0, 3, 16, 2, 0\nmov r0, c3\nloop aL, i0\nadd r0, r0, c[aL]\nendloop\nmov oC0, r0",
+    {"rep",
+     "defi i1, 5, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c2\nendrep\nmov oC0, r0",
+     {1.25f, 2.5f, 3.75f, 5}},
+    {"loop_with_aL_addressing",
+     "defi i0, 3, 16, 2, 0\nmov r0, c3\nloop aL, i0\nadd r0, r0, c[aL]\nendloop\nmov oC0, r0",
      {21, 0, 0, 0}},
-    {"loop_aL_offset", "defi i0, 2, 16, 1, 0\nmov r0, c3\nloop aL, i0\nadd r0, r0, c[aL + 4]\nendloop\nmov oC0, r0",
+    {"loop_aL_offset",
+     "defi i0, 2, 16, 1, 0\nmov r0, c3\nloop aL, i0\nadd r0, r0, c[aL + 4]\nendloop\nmov oC0, r0",
      {48, 0, 0, 0}},
-    {"nested_loops", "defi i0, 2, 16, 1, 0\ndefi i1, 3, 0, 0, 0\nmov r0, c3\nloop aL, i0\nrep i1\nadd r0, r0, c[aL]\nendrep\nendloop\nmov oC0, r0",
+    {"nested_loops",
+     "defi i0, 2, 16, 1, 0\ndefi i1, 3, 0, 0, 0\nmov r0, c3\nloop aL, i0\nrep i1\nadd r0, r0, "
+     "c[aL]\nendrep\nendloop\nmov oC0, r0",
      {9, 0, 0, 0}},
-    {"breakc", "defi i1, 10, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c15\nbreakc_ge r0.x, c0.z\nendrep\nmov oC0, r0", {3, 3, 3, 3}},
-    {"break", "defi i1, 10, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c15\nifc_ge r0.x, c0.y\nbreak\nendif\nendrep\nmov oC0, r0", {2, 2, 2, 2}},
-    {"breakp", "defi i1, 10, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c15\nsetp_ge p0, r0, c0.w\nbreakp p0.x\nendrep\nmov oC0, r0", {4, 4, 4, 4}},
-    {"loop_count_limited_to_255", "defi i1, 1000, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c15\nendrep\nmov oC0, r0", {255, 255, 255, 255}},
+    {"breakc",
+     "defi i1, 10, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c15\nbreakc_ge r0.x, c0.z\nendrep\nmov oC0, r0",
+     {3, 3, 3, 3}},
+    {"break",
+     "defi i1, 10, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c15\nifc_ge r0.x, "
+     "c0.y\nbreak\nendif\nendrep\nmov oC0, r0",
+     {2, 2, 2, 2}},
+    {"breakp",
+     "defi i1, 10, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c15\nsetp_ge p0, r0, c0.w\nbreakp "
+     "p0.x\nendrep\nmov oC0, r0",
+     {4, 4, 4, 4}},
+    {"loop_count_limited_to_255",
+     "defi i1, 1000, 0, 0, 0\nmov r0, c3\nrep i1\nadd r0, r0, c15\nendrep\nmov oC0, r0",
+     {255, 255, 255, 255}},
     {"call", "mov oC0, c2\ncall l0\nret\nlabel l0\nmov oC0, c0\nret", {1, 2, 3, 4}},
-    {"callnz_false", "defb b0, false\nmov oC0, c2\ncallnz l1, b0\nret\nlabel l1\nmov oC0, c0\nret", {0.25f, 0.5f, 0.75f, 1}},
-    {"callnz_predicate", "setp_gt p0.x, c0, c3\nmov oC0, c2\ncallnz l1, p0.x\nret\nlabel l1\nmov oC0, c0\nret", {1, 2, 3, 4}},
-    {"subroutine_calls_subroutine", "mov r0, c3\ncall l2\nmov oC0, r0\nret\nlabel l2\nadd r0, r0, c15\ncall l3\nret\nlabel l3\nadd r0, r0, c0\nret",
+    {"callnz_false",
+     "defb b0, false\nmov oC0, c2\ncallnz l1, b0\nret\nlabel l1\nmov oC0, c0\nret",
+     {0.25f, 0.5f, 0.75f, 1}},
+    {"callnz_predicate",
+     "setp_gt p0.x, c0, c3\nmov oC0, c2\ncallnz l1, p0.x\nret\nlabel l1\nmov oC0, c0\nret",
+     {1, 2, 3, 4}},
+    {"subroutine_calls_subroutine",
+     "mov r0, c3\ncall l2\nmov oC0, r0\nret\nlabel l2\nadd r0, r0, c15\ncall l3\nret\nlabel l3\nadd r0, r0, "
+     "c0\nret",
      {2, 3, 4, 5}},
 };
 INSTANTIATE_TEST_SUITE_P(Flow, PixelInstruction, ::testing::ValuesIn(kFlow),
@@ -187,9 +225,11 @@ TEST(PixelKill, TexkillDiscardsOnlyWhenAComponentIsNegative) {
   GlRunner& gl = GlRunner::Get();
   ASSERT_TRUE(gl.ok());
   std::string error;
-  ASSERT_TRUE(gl.Draw(kPassVs, "ps_3_0\nmov r0, c1\ntexkill r0\nmov oC0, c0\n", PixelConstants(), &error)) << error;
+  ASSERT_TRUE(gl.Draw(kPassVs, "ps_3_0\nmov r0, c1\ntexkill r0\nmov oC0, c0\n", PixelConstants(), &error))
+      << error;
   ExpectNear(gl.Pixel(0, 0), {kClear, kClear, kClear, kClear}, "killed");
-  ASSERT_TRUE(gl.Draw(kPassVs, "ps_3_0\nmov r0, c1\ntexkill r0.xz\nmov oC0, c0\n", PixelConstants(), &error)) << error;
+  ASSERT_TRUE(gl.Draw(kPassVs, "ps_3_0\nmov r0, c1\ntexkill r0.xz\nmov oC0, c0\n", PixelConstants(), &error))
+      << error;
   ExpectNear(gl.Pixel(0, 0), {1, 2, 3, 4}, "mask leaves out the negative components");
 }
 
@@ -197,7 +237,9 @@ TEST(PixelRegisters, VPosCountsPixelsFromTheTopLeftAndDerivativesFollowIt) {
   GlRunner& gl = GlRunner::Get();
   ASSERT_TRUE(gl.ok());
   std::string error;
-  ASSERT_TRUE(gl.Draw(kPassVs, "ps_3_0\ndcl vPos.xy\nmov oC0, c3\nmov oC0.xy, vPos\ndsx r0, vPos\ndsy r1, vPos\nmov oC0.z, r0.x\nmov oC0.w, r1.y\n",
+  ASSERT_TRUE(gl.Draw(kPassVs,
+                      "ps_3_0\ndcl vPos.xy\nmov oC0, c3\nmov oC0.xy, vPos\ndsx r0, vPos\ndsy r1, vPos\nmov "
+                      "oC0.z, r0.x\nmov oC0.w, r1.y\n",
                       PixelConstants(), &error))
       << error;
   ExpectNear(gl.Pixel(2, 1), {2, 1, 1, 1}, "pixel (2, 1)");
@@ -221,7 +263,8 @@ TEST(PixelRegisters, SeveralColourOutputs) {
   GlRunner& gl = GlRunner::Get();
   ASSERT_TRUE(gl.ok());
   std::string error;
-  ASSERT_TRUE(gl.Draw(kPassVs, "ps_3_0\nmov oC0, c0\nmov oC1, c1\nmov oC3, c2\n", PixelConstants(), &error)) << error;
+  ASSERT_TRUE(gl.Draw(kPassVs, "ps_3_0\nmov oC0, c0\nmov oC1, c1\nmov oC3, c2\n", PixelConstants(), &error))
+      << error;
   ExpectNear(gl.Pixel(0, 0, 0), {1, 2, 3, 4}, "oC0");
   ExpectNear(gl.Pixel(0, 0, 1), {0.5f, -1, 2, -3}, "oC1");
   ExpectNear(gl.Pixel(0, 0, 3), {0.25f, 0.5f, 0.75f, 1}, "oC3");
@@ -240,12 +283,9 @@ TEST(PixelTexture, Texld2DReadsRowZeroAtVZero) {
     const char* body;
     Vec4 want;
   } cases[] = {
-      {"texld oC0, c30, s3", {5, 6, 7, 8}},
-      {"texldp oC0, c31, s3", {5, 6, 7, 8}},
-      {"texld oC0, c30.yxzw, s3", {9, 10, 11, 12}},
-      {"texld oC0, c30, s3.wzyx", {8, 7, 6, 5}},
-      {"texldl oC0, c30, s3", {5, 6, 7, 8}},
-      {"texldb oC0, c30, s3", {5, 6, 7, 8}},
+      {"texld oC0, c30, s3", {5, 6, 7, 8}},          {"texldp oC0, c31, s3", {5, 6, 7, 8}},
+      {"texld oC0, c30.yxzw, s3", {9, 10, 11, 12}},  {"texld oC0, c30, s3.wzyx", {8, 7, 6, 5}},
+      {"texldl oC0, c30, s3", {5, 6, 7, 8}},         {"texldb oC0, c30, s3", {5, 6, 7, 8}},
       {"texldd oC0, c30, s3, c3, c3", {5, 6, 7, 8}},
   };
   for (auto& c : cases) {
@@ -274,7 +314,7 @@ TEST(PixelTexture, CubeAndVolumeSamplers) {
   gl.TextureCube(1);
   gl.TextureVolume(2);
   Uniforms u = PixelConstants();
-  u.pc.push_back({30, {0, -1, 0, 0}});      // towards -y: face 3
+  u.pc.push_back({30, {0, -1, 0, 0}});           // towards -y: face 3
   u.pc.push_back({31, {0.5f, 0.5f, 0.75f, 0}});  // second slice
   std::string error;
   ASSERT_TRUE(gl.Draw(kPassVs, "ps_3_0\ndcl_cube s1\ntexld oC0, c30, s1\n", u, &error)) << error;
@@ -319,16 +359,22 @@ TEST_P(VertexInstruction, GivesDirect3DResult) {
 
 const VertexCase kVertexCases[] = {
     {"input_register", "mov o1, v1", {1 / 8.0f, 2 / 8.0f, 3 / 8.0f, 4 / 8.0f}},
-    {"m4x4_of_constants", "m4x4 o1, c1, c2", {2 * 1 + 2.5f * 1.5f - 2 * -1 + 1, 3 + 3.5f * 1.5f + 3 + 1, 4 + 4.5f * 1.5f + 4 + 1, 5 + 5.5f * 1.5f + 5 + 1}},
+    {"m4x4_of_constants",
+     "m4x4 o1, c1, c2",
+     {2 * 1 + 2.5f * 1.5f - 2 * -1 + 1, 3 + 3.5f * 1.5f + 3 + 1, 4 + 4.5f * 1.5f + 4 + 1,
+      5 + 5.5f * 1.5f + 5 + 1}},
     {"mova_relative_constant", "mova a0.x, c2.x\nmov o1, c[a0.x + 3]", {5, 5.5f, -5, 1}},
     {"mova_rounds_to_nearest", "mova a0.y, c1.y\nmov o1, c[a0.y]", {2, 2.5f, -2, 1}},
     {"mova_negative_offset_base", "mova a0.x, c2.z\nmov o1, c[a0.x + 6]", {4, 4.5f, -4, 1}},
     {"relative_out_of_range_reads_zero", "mova a0.x, c15.x\nmov o1, c[a0.x + 250]", {0, 0, 0, 0}},
-    {"relative_def_constant", "def c7, 70, 71, 72, 73\nmova a0.x, c3.x\nmov o1, c[a0.x + 4]", {70, 71, 72, 73}},
+    {"relative_def_constant",
+     "def c7, 70, 71, 72, 73\nmova a0.x, c3.x\nmov o1, c[a0.x + 4]",
+     {70, 71, 72, 73}},
     {"relative_output", "defi i0, 1, 1, 1, 0\nloop aL, i0\nmov o[aL], c9\nendloop", {9, 9.5f, -9, 1}},
     {"sgn_with_scratch_registers", "sgn o1, -c3, r1, r2", {-1, -1, 1, -1}},
     {"lit", "def c20, 0.5, 0.25, 0, 2\nlit o1, c20", {1, 0.5f, 0.0625f, 1}},
-    {"loop_counter", "defi i0, 4, 1, 2, 0\nmov r0, c0\nloop aL, i0\nadd r0, r0, c[aL]\nendloop\nmov o1, r0",
+    {"loop_counter",
+     "defi i0, 4, 1, 2, 0\nmov r0, c0\nloop aL, i0\nadd r0, r0, c[aL]\nendloop\nmov o1, r0",
      {16, 18.5f, -16, 5}},
     {"static_if_uniform_false", "mov o1, c1\nif b2\nmov o1, c2\nendif", {1, 1.5f, -1, 1}},
 };
@@ -342,8 +388,10 @@ TEST(VertexTexture, TexldlFetchesInTheVertexProgram) {
   Uniforms u;
   u.vc.push_back({0, {0.25f, 0.75f, 0, 0}});
   std::string error;
-  ASSERT_TRUE(gl.Draw("vs_3_0\ndcl_position v0\ndcl_2d s2\ndcl_position o0\ndcl_texcoord0 o1\nmov o0, v0\ntexldl o1, c0, s2\n",
-                      kPassPs, u, &error))
+  ASSERT_TRUE(
+      gl.Draw("vs_3_0\ndcl_position v0\ndcl_2d s2\ndcl_position o0\ndcl_texcoord0 o1\nmov o0, v0\ntexldl o1, "
+              "c0, s2\n",
+              kPassPs, u, &error))
       << error;
   ExpectNear(gl.Pixel(0, 0), {9, 10, 11, 12}, "vertex fetch");
 }
@@ -391,11 +439,12 @@ TEST(ShaderModel2, SincosWithItsConstantsAndTexld) {
   Uniforms u;
   u.pc = {{0, {0.52359878f, 0, 0, 0}}, {1, {0.75f, 0.75f, 0, 1}}};
   std::string error;
-  ASSERT_TRUE(gl.Draw(kPassVs,
-                      "ps_2_0\ndcl_2d s0\ndef c5, -1.55009923e-006, -2.17013894e-005, 0.00260416674, 0.00026041668\n"
-                      "def c6, -0.020833334, -0.125, 1, 0.5\ntexld r1, c1, s0\nsincos r0.xy, c0.x, c5, c6\n"
-                      "mov r1.xy, r0\nmov oC0, r1\n",
-                      u, &error))
+  ASSERT_TRUE(
+      gl.Draw(kPassVs,
+              "ps_2_0\ndcl_2d s0\ndef c5, -1.55009923e-006, -2.17013894e-005, 0.00260416674, 0.00026041668\n"
+              "def c6, -0.020833334, -0.125, 1, 0.5\ntexld r1, c1, s0\nsincos r0.xy, c0.x, c5, c6\n"
+              "mov r1.xy, r0\nmov oC0, r1\n",
+              u, &error))
       << error;
   ExpectNear(gl.Pixel(0, 0), {0.8660254f, 0.5f, 15, 16}, "sincos and texel (1, 1)");
 }
@@ -416,7 +465,8 @@ std::vector<std::uint32_t> ReadTokens(const std::string& name) {
 TEST(SeedPrograms, TranslateCompileAndLink) {
   GlRunner& gl = GlRunner::Get();
   ASSERT_TRUE(gl.ok());
-  for (auto [v, p] : {std::pair{"vertex3.shader", "pixel3.shader"}, std::pair{"vertex2.shader", "pixel2.shader"}}) {
+  for (auto [v, p] :
+       {std::pair{"vertex3.shader", "pixel3.shader"}, std::pair{"vertex2.shader", "pixel2.shader"}}) {
     auto vt = ReadTokens(v), pt = ReadTokens(p);
     ASSERT_FALSE(vt.empty() || pt.empty());
     std::string error;

@@ -66,10 +66,14 @@ const Refusal kRefusals[] = {
     {"ps_2_0_constant_out_of_range", {kPs20, kMov, kDstOC0, 0xA0E40020, kEnd}, "c32 is out of range"},
     {"vertex_constant_out_of_range", {kVs30, kMov, 0x800F0000, 0xA0E4012C, kEnd}, "c300 is out of range"},
     {"colour_output_out_of_range", {kPs30, kMov, 0x800F0805, kSrcC0, kEnd}, "oC5 is out of range"},
-    {"matrix_rows_past_the_constants", {kPs30, 0x03000014, kDstOC0, kSrcC0, 0xA0E400DE, kEnd}, "out of range"},
+    {"matrix_rows_past_the_constants",
+     {kPs30, 0x03000014, kDstOC0, kSrcC0, 0xA0E400DE, kEnd},
+     "out of range"},
     {"unknown_opcode", {kPs30, 0x02000063, kDstOC0, kSrcC0, kEnd}, "unknown or unsupported opcode 99"},
     {"shader_model_1_opcode", {kPs30, 0x01000040, 0x800F0000, kEnd}, "unknown or unsupported opcode 64"},
-    {"undeclared_sampler", {kPs30, 0x03000042, 0x800F0000, kSrcC0, 0xA0E40800, kEnd}, "s0 is used but not declared"},
+    {"undeclared_sampler",
+     {kPs30, 0x03000042, 0x800F0000, kSrcC0, 0xA0E40800, kEnd},
+     "s0 is used but not declared"},
     {"undeclared_input", {kPs30, kMov, kDstOC0, 0x90E40000, kEnd}, "v0 is read but not declared"},
     {"comment_past_the_end", {kPs30, 0x7FFFFFFE, kEnd}, "comment runs past"},
     {"co_issue", {kPs30, 0x42000001, kDstOC0, kSrcC0, kEnd}, "co-issue"},
@@ -104,14 +108,16 @@ const AsmRefusal kProgramRefusals[] = {
     {"endloop_closing_rep", "ps_3_0\nrep i0\nendloop\n", "endloop without loop"},
     {"break_outside_loop", "ps_3_0\nbreak\n", "break outside a loop"},
     {"recursion", "ps_3_0\ncall l0\nret\nlabel l0\ncall l0\nret\n", "recursive call"},
-    {"mutual_recursion", "ps_3_0\ncall l0\nret\nlabel l0\ncall l1\nret\nlabel l1\ncall l0\nret\n", "recursive call"},
+    {"mutual_recursion", "ps_3_0\ncall l0\nret\nlabel l0\ncall l1\nret\nlabel l1\ncall l0\nret\n",
+     "recursive call"},
     {"undefined_label", "ps_3_0\ncall l4\n", "undefined label l4"},
     {"instructions_after_ret", "ps_3_0\nret\nmov oC0, c0\n", "after ret"},
     {"loop_in_ps_2_0", "ps_2_0\nloop aL, i0\nendloop\n", "not available"},
     {"flow_control_in_ps_2_0", "ps_2_0\nif b0\nendif\n", "not available"},
     {"predication_in_vs_2_0", "vs_2_0\ndcl_position v0\n(p0) mov oPos, v0\n", "predication is not available"},
     {"vertex_program_without_position", "vs_3_0\ndcl_texcoord0 o0\nmov o0, c0\n", "writes no position"},
-    {"undeclared_output", "vs_3_0\ndcl_position o0\nmov o0, c0\nmov o3, c0\n", "o3 is written but not declared"},
+    {"undeclared_output", "vs_3_0\ndcl_position o0\nmov o0, c0\nmov o3, c0\n",
+     "o3 is written but not declared"},
     {"sampler_declared_twice", "ps_3_0\ndcl_2d s0\ndcl_cube s0\n", "declared twice"},
     {"semantic_declared_twice", "ps_3_0\ndcl_texcoord0 v0\ndcl_texcoord0 v1\n", "declared twice"},
     {"vpos_without_dcl", "ps_3_0\nmov oC0, vPos\n", "vPos is read but not declared"},
@@ -124,7 +130,8 @@ const AsmRefusal kProgramRefusals[] = {
     {"relative_temp", "vs_3_0\ndcl_position o0\nmov o0, r0[a0.x]\n", "relative addressing is not allowed"},
     {"sincos_writing_z", "ps_3_0\nsincos r0.xyz, c0.x\n", "sincos writes only x and y"},
     {"loops_nested_five_deep",
-     "ps_3_0\nrep i0\nrep i0\nrep i0\nrep i0\nrep i0\nendrep\nendrep\nendrep\nendrep\nendrep\n", "nested too deeply"},
+     "ps_3_0\nrep i0\nrep i0\nrep i0\nrep i0\nrep i0\nendrep\nendrep\nendrep\nendrep\nendrep\n",
+     "nested too deeply"},
 };
 INSTANTIATE_TEST_SUITE_P(Programs, RefusedProgram, ::testing::ValuesIn(kProgramRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -176,8 +183,10 @@ TEST(RandomStreams, NeverCrashAndAlwaysExplainARefusal) {
     int changes = 1 + static_cast<int>(rng() % 4);
     for (int i = 0; i < changes; ++i) {
       std::size_t at = 1 + rng() % (t.size() - 1);
-      if (rng() % 2) t[at] ^= 1u << (rng() % 32);
-      else t[at] = rng();
+      if (rng() % 2)
+        t[at] ^= 1u << (rng() % 32);
+      else
+        t[at] = rng();
     }
     if (round % 10 == 0) t[0] = rng();
     Program p;
@@ -217,9 +226,9 @@ TEST(Comments, NothingFromACommentReachesTheGlsl) {
 }
 
 TEST(ProgramInfo, DescribesInputsOutputsAndSamplers) {
-  Tokens vs = Asm(
-      "vs_3_0\ndcl_position v0\ndcl_texcoord2 v3\ndcl_normal v1\ndcl_2d s1\n"
-      "dcl_position o0\ndcl_texcoord0 o1\ndcl_color1 o2\nmov o0, v0\nmov o1, v3\nmov o2, v1\n");
+  Tokens vs =
+      Asm("vs_3_0\ndcl_position v0\ndcl_texcoord2 v3\ndcl_normal v1\ndcl_2d s1\n"
+          "dcl_position o0\ndcl_texcoord0 o1\ndcl_color1 o2\nmov o0, v0\nmov o1, v3\nmov o2, v1\n");
   Program p;
   std::string error;
   ASSERT_TRUE(Translate(vs.data(), vs.size(), &p, &error)) << error;

@@ -1,7 +1,6 @@
 // The key table turned into commands, one step at a time.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -95,9 +94,9 @@ TEST_F(Controls, KeyRepeatTogglesAgain) {
 }
 
 TEST_F(Controls, OppositeHeldKeysBothApplyInTableOrderThenCenter) {
-  EXPECT_EQ(Step({vk::Right, vk::Left, vk::End, vk::Home, vk::Down, vk::Up}),
-            (Calls{"elevators -1", "elevators 1", "ailerons -1", "ailerons 1", "flaps 1", "flaps -1",
-                   "center"}));
+  EXPECT_EQ(
+      Step({vk::Right, vk::Left, vk::End, vk::Home, vk::Down, vk::Up}),
+      (Calls{"elevators -1", "elevators 1", "ailerons -1", "ailerons 1", "flaps 1", "flaps -1", "center"}));
 }
 
 TEST_F(Controls, EscapeDoesNotStopTheRestOfTheCall) {
@@ -108,8 +107,8 @@ TEST_F(Controls, EscapeDoesNotStopTheRestOfTheCall) {
 
 TEST(KeyMapping, SdlKeysGiveWindowsVirtualKeyCodes) {
   const std::pair<SDL_Keycode, int> cases[] = {
-      {SDLK_ESCAPE, 27}, {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_F1, 112}, {SDLK_F12, 123},
-      {SDLK_0, 48},      {SDLK_3, 51},      {SDLK_i, 73},        {SDLK_a, 65},   {SDLK_z, 90},
+      {SDLK_ESCAPE, 27}, {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_F1, 112},  {SDLK_F12, 123},
+      {SDLK_0, 48},      {SDLK_3, 51},      {SDLK_i, 73},        {SDLK_a, 65},    {SDLK_z, 90},
       {SDLK_LEFT, 37},   {SDLK_UP, 38},     {SDLK_RIGHT, 39},    {SDLK_DOWN, 40}, {SDLK_HOME, 36},
       {SDLK_END, 35},    {SDLK_SPACE, 32},
   };
@@ -125,17 +124,25 @@ TEST(KeyMapping, LettersDigitsAndPunctuationGoByTheirPlaceOnTheKeyboard) {
     int expected;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_I, 0x647, 'I'},          {SDL_SCANCODE_A, 0x634, 'A'},
-      {SDL_SCANCODE_Z, 0x626, 'Z'},          {SDL_SCANCODE_Q, SDLK_a, 'Q'},  // AZERTY's A
-      {SDL_SCANCODE_1, 0x661, '1'},          {SDL_SCANCODE_9, SDLK_LEFTPAREN, '9'},
-      {SDL_SCANCODE_0, 0x660, '0'},          {SDL_SCANCODE_SEMICOLON, 0x643, 186},
-      {SDL_SCANCODE_APOSTROPHE, 0x637, 222}, {SDL_SCANCODE_UP, SDLK_UP, vk::Up},
-      {SDL_SCANCODE_HOME, SDLK_HOME, vk::Home}, {SDL_SCANCODE_RETURN, SDLK_RETURN, vk::Return},
-      {SDL_SCANCODE_F1, SDLK_F1, 112},       {SDL_SCANCODE_UNKNOWN, SDLK_ESCAPE, vk::Escape},
+      {SDL_SCANCODE_I, 0x647, 'I'},
+      {SDL_SCANCODE_A, 0x634, 'A'},
+      {SDL_SCANCODE_Z, 0x626, 'Z'},
+      {SDL_SCANCODE_Q, SDLK_a, 'Q'},  // AZERTY's A
+      {SDL_SCANCODE_1, 0x661, '1'},
+      {SDL_SCANCODE_9, SDLK_LEFTPAREN, '9'},
+      {SDL_SCANCODE_0, 0x660, '0'},
+      {SDL_SCANCODE_SEMICOLON, 0x643, 186},
+      {SDL_SCANCODE_APOSTROPHE, 0x637, 222},
+      {SDL_SCANCODE_UP, SDLK_UP, vk::Up},
+      {SDL_SCANCODE_HOME, SDLK_HOME, vk::Home},
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, vk::Return},
+      {SDL_SCANCODE_F1, SDLK_F1, 112},
+      {SDL_SCANCODE_UNKNOWN, SDLK_ESCAPE, vk::Escape},
       {SDL_SCANCODE_UNKNOWN, 0x647, -1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(VirtualKeyFromSdlEvent(c.place, c.code), c.expected) << SDL_GetScancodeName(c.place) << " " << c.code;
+    EXPECT_EQ(VirtualKeyFromSdlEvent(c.place, c.code), c.expected)
+        << SDL_GetScancodeName(c.place) << " " << c.code;
 }
 
 TEST(KeyMapping, OutOfRangeCodesAreIgnored) {

@@ -1,7 +1,6 @@
 // Only one copy of the program runs at a time.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "shell/instance_lock.h"
 
@@ -56,7 +55,8 @@ TEST(SingleInstance, SecondCopyShowsTheMessageAndLeavesTheFirstAlone) {
   std::string err;
   const int status = RunProgram(dir, &err);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(err.find("\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac \xd8\xb4\xd8\xba\xd8\xa7\xd9\x84"),
+  EXPECT_NE(err.find("\xd8\xa7\xd9\x84\xd8\xa8\xd8\xb1\xd9\x86\xd8\xa7\xd9\x85\xd8\xac "
+                     "\xd8\xb4\xd8\xba\xd8\xa7\xd9\x84"),
             std::string::npos)
       << err;
 

@@ -30,15 +30,14 @@ TEST_P(TurnArithmetic, RunsStepsModulo256AndAdvancesSimTimeByThem) {
   EXPECT_EQ(SimTime, static_cast<float>(c.steps * Step + static_cast<double>(c.simTime)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loop, TurnArithmetic,
-    ::testing::Values(TurnCase{"ten_steps_ahead", 0.0f, 10 * Step, 10},
-                      TurnCase{"ten_steps_ahead_later", 12.5f, 10 * Step, 10},
-                      TurnCase{"just_under_one_step", 4.0f, 0.99 * Step, 0},
-                      TurnCase{"backlog_of_300_wraps_to_44", 1.0f, 300 * Step, 44},
-                      TurnCase{"exactly_256_runs_none", 2.0f, 256 * Step, 0},
-                      TurnCase{"just_below_zero_runs_255", 3.0f, -1e-9, 255}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loop, TurnArithmetic,
+                         ::testing::Values(TurnCase{"ten_steps_ahead", 0.0f, 10 * Step, 10},
+                                           TurnCase{"ten_steps_ahead_later", 12.5f, 10 * Step, 10},
+                                           TurnCase{"just_under_one_step", 4.0f, 0.99 * Step, 0},
+                                           TurnCase{"backlog_of_300_wraps_to_44", 1.0f, 300 * Step, 44},
+                                           TurnCase{"exactly_256_runs_none", 2.0f, 256 * Step, 0},
+                                           TurnCase{"just_below_zero_runs_255", 3.0f, -1e-9, 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Loop, TenStepsAheadAdvancesSimTimeByExactlyTenSteps) {
   SimTime = 0.0f;

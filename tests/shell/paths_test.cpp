@@ -1,10 +1,10 @@
 // Program-folder paths written the Windows way.
+#include "base/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "base/paths.h"
 
 namespace fs = std::filesystem;
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "aircraft/cAP.h"
+#include "base/modCtrl.h"
+#include "base/paths.h"
 #include "flight/flight_support.h"
 #include "lessons/modLessons.h"
-#include "base/modCtrl.h"
 #include "shell/modMain.h"
-#include "base/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -46,21 +46,36 @@ const char* NonFiniteField(const cAP& ap) {
     int count;
   };
   const Field fields[] = {
-      {"position", &ap.position.x, 3},      {"velocity", &ap.velocity.x, 3},
-      {"forward", &ap.forward.x, 3},        {"up", &ap.up.x, 3},
-      {"right", &ap.right.x, 3},            {"speed", &ap.speed, 1},
-      {"rollRate", &ap.rollRate, 1},        {"pitchRate", &ap.pitchRate, 1},
-      {"yawRate", &ap.yawRate, 1},          {"forwardSpeed", &ap.forwardSpeed, 1},
-      {"sideSpeed", &ap.sideSpeed, 1},      {"upSpeed", &ap.upSpeed, 1},
-      {"lightLevel", &ap.lightLevel, 1},    {"thrust", &ap.thrust, 1},
-      {"turbineSpeed", &ap.turbineSpeed, 1}, {"roarLevel", &ap.roarLevel, 1},
-      {"elevator", &ap.elevator, 1},        {"aileron", &ap.aileron, 1},
-      {"flap", &ap.flap, 1},                {"world", &ap.world.m[0][0], 16},
-      {"partMatrixRl", &ap.partMatrixRl.m[0][0], 16}, {"partMatrixRr", &ap.partMatrixRr.m[0][0], 16},
-      {"partMatrixEl", &ap.partMatrixEl.m[0][0], 16}, {"partMatrixEr", &ap.partMatrixEr.m[0][0], 16},
-      {"partMatrixZl", &ap.partMatrixZl.m[0][0], 16}, {"partMatrixZr", &ap.partMatrixZr.m[0][0], 16},
-      {"CameraPosition", &CameraPosition.x, 3},   {"CameraVelocity", &CameraVelocity.x, 3},
-      {"CameraUp", &CameraUp.x, 3},               {"ViewMatrix", &ViewMatrix.m[0][0], 16},
+      {"position", &ap.position.x, 3},
+      {"velocity", &ap.velocity.x, 3},
+      {"forward", &ap.forward.x, 3},
+      {"up", &ap.up.x, 3},
+      {"right", &ap.right.x, 3},
+      {"speed", &ap.speed, 1},
+      {"rollRate", &ap.rollRate, 1},
+      {"pitchRate", &ap.pitchRate, 1},
+      {"yawRate", &ap.yawRate, 1},
+      {"forwardSpeed", &ap.forwardSpeed, 1},
+      {"sideSpeed", &ap.sideSpeed, 1},
+      {"upSpeed", &ap.upSpeed, 1},
+      {"lightLevel", &ap.lightLevel, 1},
+      {"thrust", &ap.thrust, 1},
+      {"turbineSpeed", &ap.turbineSpeed, 1},
+      {"roarLevel", &ap.roarLevel, 1},
+      {"elevator", &ap.elevator, 1},
+      {"aileron", &ap.aileron, 1},
+      {"flap", &ap.flap, 1},
+      {"world", &ap.world.m[0][0], 16},
+      {"partMatrixRl", &ap.partMatrixRl.m[0][0], 16},
+      {"partMatrixRr", &ap.partMatrixRr.m[0][0], 16},
+      {"partMatrixEl", &ap.partMatrixEl.m[0][0], 16},
+      {"partMatrixEr", &ap.partMatrixEr.m[0][0], 16},
+      {"partMatrixZl", &ap.partMatrixZl.m[0][0], 16},
+      {"partMatrixZr", &ap.partMatrixZr.m[0][0], 16},
+      {"CameraPosition", &CameraPosition.x, 3},
+      {"CameraVelocity", &CameraVelocity.x, 3},
+      {"CameraUp", &CameraUp.x, 3},
+      {"ViewMatrix", &ViewMatrix.m[0][0], 16},
   };
   for (const Field& f : fields)
     for (int i = 0; i < f.count; ++i)
@@ -185,7 +200,7 @@ class FlightSoak : public ::testing::Test {
     ASSERT_TRUE(LoadMissionPack());
     ASSERT_GT(LessonCount, 0);
     CreateAP(cAP::Graphics::None);
-    ConnectModules();  // as StartUp: crashes restart the course, panels reach the cockpit
+    ConnectModules();      // as StartUp: crashes restart the course, panels reach the cockpit
     ElevatorSign = -1.0f;  // as the program starts (I not pressed)
   }
   void TearDown() override {
@@ -219,7 +234,8 @@ class FlightSoak : public ::testing::Test {
                       << LessonIndex << ", checkpoint " << CheckpointIndex << ")";
         break;
       }
-      if (LessonIndex > lesson || (LessonIndex == lesson && CheckpointIndex > checkpoint)) ++o.checkpointsPassed;
+      if (LessonIndex > lesson || (LessonIndex == lesson && CheckpointIndex > checkpoint))
+        ++o.checkpointsPassed;
       lesson = LessonIndex;
       checkpoint = CheckpointIndex;
       if (ap.crashed && !wasCrashed) ++o.crashes;

@@ -90,7 +90,8 @@ double Slope(const std::vector<Sample>& points) {
     for (std::size_t j = i + 1; j < points.size(); ++j)
       slopes.push_back((points[j].bytes - points[i].bytes) / (points[j].at - points[i].at));
   if (slopes.empty()) return 0;
-  std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2), slopes.end());
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2),
+                   slopes.end());
   return slopes[slopes.size() / 2];
 }
 
@@ -145,7 +146,8 @@ class Player {
   // The last keys typed, for a failure message.
   std::string Trail() const {
     std::string t;
-    for (std::size_t i = trail_.size() > 12 ? trail_.size() - 12 : 0; i < trail_.size(); ++i) t += trail_[i] + " ";
+    for (std::size_t i = trail_.size() > 12 ? trail_.size() - 12 : 0; i < trail_.size(); ++i)
+      t += trail_[i] + " ";
     return t;
   }
 
@@ -250,10 +252,11 @@ TEST(ProgramSoak, HeapStaysFlatAndNothingIsPrinted) {
   ASSERT_GE(floors.size(), 3u) << "too few heap samples after the warm-up: " << samples.size();
   const double slope = Slope(floors);
   const double length = floors.back().at - floors.front().at;
-  std::printf("program soak: %.0f s after a %.0f s warm-up, heap floor %.0f KiB then %.0f KiB, trend %+.2f KiB/s "
-              "(%+.0f KiB over the run), limit %.0f KiB/s\n",
-              length + kWindowSeconds, warm, floors.front().bytes / 1024, floors.back().bytes / 1024, slope / 1024,
-              slope * length / 1024, kLeakBytesPerSecond / 1024);
+  std::printf(
+      "program soak: %.0f s after a %.0f s warm-up, heap floor %.0f KiB then %.0f KiB, trend %+.2f KiB/s "
+      "(%+.0f KiB over the run), limit %.0f KiB/s\n",
+      length + kWindowSeconds, warm, floors.front().bytes / 1024, floors.back().bytes / 1024, slope / 1024,
+      slope * length / 1024, kLeakBytesPerSecond / 1024);
   EXPECT_LT(slope, kLeakBytesPerSecond) << "the heap grows by " << slope / 1024 << " KiB a second";
 
   EXPECT_EQ(player.Quit(), 0) << run.Stderr();

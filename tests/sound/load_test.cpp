@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "device/dsound.h"
 #include "base/messages.h"
+#include "device/dsound.h"
 #include "voice_log.h"
 
 namespace {

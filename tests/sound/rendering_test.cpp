@@ -199,7 +199,8 @@ TEST_F(Pan, IsHeardOnItsSideAndMovesTheBalanceInOrder) {
     EXPECT_LT(balance[0], 0.001);  // -10000: right silent
     EXPECT_NEAR(balance[2], 0.5, 0.01);
     EXPECT_GT(balance[4], 0.999);  // +10000: left silent
-    for (int i = 0; i + 1 < 5; ++i) EXPECT_LT(balance[i], balance[i + 1]) << pans[i] << " then " << pans[i + 1];
+    for (int i = 0; i + 1 < 5; ++i)
+      EXPECT_LT(balance[i], balance[i + 1]) << pans[i] << " then " << pans[i + 1];
     // Mirrored pans give mirrored balances.
     EXPECT_NEAR(balance[1], 1.0 - balance[3], 0.01);
     ASSERT_EQ(dsb_Stop(b), 0);

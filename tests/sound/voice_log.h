@@ -8,8 +8,8 @@
 #include <ostream>
 #include <vector>
 
-#include "device/bridge.h"
 #include "base/paths.h"
+#include "device/bridge.h"
 #include "sound/cSound.h"
 #include "sound/modDS.h"
 #include "sound_files.h"
@@ -31,7 +31,8 @@ struct VoiceRecord {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const VoiceRecord& r) {
-  static const char* const calls[] = {"Play", "PlayLoop", "StopPlay", "SetFreq", "SetVol", "Release", "Pause", "Resume"};
+  static const char* const calls[] = {"Play",   "PlayLoop", "StopPlay", "SetFreq",
+                                      "SetVol", "Release",  "Pause",    "Resume"};
   const char* name = r.sound >= 0 ? kSoundNames[r.sound] : "?";
   return os << name << "." << calls[static_cast<int>(r.call)] << "(voice " << r.voice << ", " << r.value
             << ")";

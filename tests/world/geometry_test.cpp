@@ -25,7 +25,7 @@ TEST(TerrainDisc, CountsAndFirstElements) {
   EXPECT_EQ(m.vertices.size(), 204269u);
   EXPECT_EQ(m.indices.size(), 1219488u);
   EXPECT_EQ(m.vertices.size() * sizeof(LandVertex), 1634152u);
-  const std::pair<float, float> first[] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1},
+  const std::pair<float, float> first[] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1},  {1, 0},  {1, 1},
                                            {0, 1}, {-1, 1},  {-1, 0}, {-2, -2}, {-1, -2}};
   for (size_t i = 0; i < std::size(first); ++i) {
     EXPECT_EQ(m.vertices[i].x, first[i].first) << i;
@@ -150,7 +150,8 @@ TEST(TerrainDisc, GridOffsetIsTheWholeUnitUnderTheCamera) {
   struct Case {
     float cx, cz, ox, oz;
   };
-  const Case cases[] = {{-0.25f, 3.5f, -1, 3}, {2047.9f, -2047.9f, 2047, -2048}, {0, 0, 0, 0}, {-3, 7.999f, -3, 7}};
+  const Case cases[] = {
+      {-0.25f, 3.5f, -1, 3}, {2047.9f, -2047.9f, 2047, -2048}, {0, 0, 0, 0}, {-3, 7.999f, -3, 7}};
   for (const Case& c : cases) {
     const D3DXVECTOR4 o = TerrainGridOffset({c.cx, 10, c.cz});
     EXPECT_EQ(o.x, c.ox) << c.cx;

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::vector<char> MeshBytes(std::int32_t v, std::int32_t i, int vertexRecords, const std::vector<std::uint16_t>& indices) {
+std::vector<char> MeshBytes(std::int32_t v, std::int32_t i, int vertexRecords,
+                            const std::vector<std::uint16_t>& indices) {
   std::vector<char> b(8);
   std::memcpy(b.data(), &v, 4);
   std::memcpy(b.data() + 4, &i, 4);
@@ -19,7 +20,8 @@ std::vector<char> MeshBytes(std::int32_t v, std::int32_t i, int vertexRecords, c
     const float rec[8] = {float(k), 0, 0, 0, 2, 0, 0.25f, 0.75f};
     b.insert(b.end(), reinterpret_cast<const char*>(rec), reinterpret_cast<const char*>(rec) + 32);
   }
-  for (std::uint16_t x : indices) b.insert(b.end(), reinterpret_cast<char*>(&x), reinterpret_cast<char*>(&x) + 2);
+  for (std::uint16_t x : indices)
+    b.insert(b.end(), reinterpret_cast<char*>(&x), reinterpret_cast<char*>(&x) + 2);
   return b;
 }
 

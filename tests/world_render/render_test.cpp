@@ -12,8 +12,8 @@
 #include "aircraft/cAP.h"
 #include "assembler.h"
 #include "base/frame_state.h"
-#include "shell/modMain.h"
 #include "base/paths.h"
+#include "shell/modMain.h"
 #include "world/cLandScape.h"
 #include "world/cSky.h"
 #include "world/modTex.h"
@@ -112,12 +112,12 @@ class DrawnHeight : public World {
           "mul r0.x, v3.x, c0.x\nfrc r0.y, r0.x\nadd r0.x, r0.x, -r0.y\n"
           "mul r1.x, r0.x, c0.y\nmov r1.y, r0.y\nmov r1.zw, c0.ww\nmov oC0, r1\n");
       ql::dev_CreatePixelShader(Device.Ptr(), ps.data(), &heightPs);
-      std::vector<std::uint32_t> vs = Tokens(
-          "vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n");
+      std::vector<std::uint32_t> vs = Tokens("vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n");
       ql::dev_CreateVertexShader(Device.Ptr(), vs.data(), &quadVs);
       std::vector<std::uint32_t> flat = Tokens("ps_3_0\ndef c0, 1, 0, 1, 1\nmov oC0, c0\n");
       ql::dev_CreatePixelShader(Device.Ptr(), flat.data(), &quadPs);
-      const D3DVERTEXELEMENT9 e[] = {VertexElement(0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0), DeclEnd()};
+      const D3DVERTEXELEMENT9 e[] = {VertexElement(0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0),
+                                     DeclEnd()};
       ql::dev_CreateVertexDeclaration(Device.Ptr(), e, &quadDecl);
       landVs = Device.CreateVertexShader(ProgramPath("\\ShaderCompiler\\Out\\Land.vsh.shader"));
     }
@@ -155,7 +155,8 @@ class DrawnHeight : public World {
   bool QuadPasses(int x, int y, float z) {
     const float l = (x - 0.5f) / 160.0f - 1, r = (x + 0.5f) / 160.0f - 1;
     const float t = 1 - (y - 0.5f) / 120.0f, b = 1 - (y + 0.5f) / 120.0f;
-    const float v[6][4] = {{l, t, z, 1}, {r, t, z, 1}, {l, b, z, 1}, {l, b, z, 1}, {r, t, z, 1}, {r, b, z, 1}};
+    const float v[6][4] = {{l, t, z, 1}, {r, t, z, 1}, {l, b, z, 1},
+                           {l, b, z, 1}, {r, t, z, 1}, {r, b, z, 1}};
     Device.BeginScene();
     Device.SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
     Device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
@@ -172,7 +173,9 @@ class DrawnHeight : public World {
     return c.r == 255 && c.g == 0 && c.b == 255;
   }
 
-  static float Decode(Rgb c) { return (static_cast<float>(c.r) + static_cast<float>(c.g) / 255.0f) * 50.0f / 255.0f; }
+  static float Decode(Rgb c) {
+    return (static_cast<float>(c.r) + static_cast<float>(c.g) / 255.0f) * 50.0f / 255.0f;
+  }
 
   static Handle heightPs, quadVs, quadPs, quadDecl;
   static Direct3DVertexShader9 landVs;
@@ -219,8 +222,7 @@ TEST_F(DrawnHeight, GridPointsAndCellsLieWhereGetHeightSays) {
       const float x = place.x + off[0] / 20.0f, z = place.z + off[1] / 20.0f;
       const int px = 160 + off[0], py = 120 - off[1];
       const float want = Land().GetHeight(x, z);
-      EXPECT_NEAR(Decode(At(pixels, px, py)), want, 0.01f)
-          << place.what << " at (" << x << ", " << z << ")";
+      EXPECT_NEAR(Decode(At(pixels, px, py)), want, 0.01f) << place.what << " at (" << x << ", " << z << ")";
     }
   }
 }

@@ -1,21 +1,21 @@
 #include "world_render/scene_harness.h"
 
+#include <stb_image_write.h>
+
 #include <cmath>
 
 #include "aircraft/cAP.h"
 #include "aircraft/cMesh.h"
+#include "base/frame_state.h"
+#include "base/paths.h"
 #include "cockpit/modConsole.h"
-#include "world/modFace.h"
 #include "cockpit/modSprite.h"
 #include "device/bridge.h"
-#include "base/frame_state.h"
 #include "shell/modMain.h"
-#include "base/paths.h"
 #include "world/cLandScape.h"
 #include "world/cSky.h"
+#include "world/modFace.h"
 #include "world/modTex.h"
-
-#include <stb_image_write.h>
 
 extern Direct3DSurface9 BackBufferSurface;
 extern Direct3DSurface9 ShadowSurface;

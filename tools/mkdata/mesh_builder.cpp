@@ -128,8 +128,9 @@ Mesh PartBuilder::Finish(double creaseDegrees) const {
         sum = sum + faces[g].normal * angle;
       }
       const Vec3 n = Normalized(sum);
-      const MeshVertex v{static_cast<float>(t.p[k].x), static_cast<float>(t.p[k].y), static_cast<float>(t.p[k].z),
-                         static_cast<float>(n.x),      static_cast<float>(n.y),      static_cast<float>(n.z),
+      const MeshVertex v{static_cast<float>(t.p[k].x), static_cast<float>(t.p[k].y),
+                         static_cast<float>(t.p[k].z), static_cast<float>(n.x),
+                         static_cast<float>(n.y),      static_cast<float>(n.z),
                          static_cast<float>(t.t[k].u), static_cast<float>(t.t[k].v)};
       const std::array<uint32_t, 8> key{Bits(v.px), Bits(v.py), Bits(v.pz), Bits(v.nx),
                                         Bits(v.ny), Bits(v.nz), Bits(v.u),  Bits(v.v)};

@@ -36,7 +36,8 @@ Vec2 TailUv(double x, double z, bool lower) {
 }
 Vec2 FinUv(double y, double z) { return {(z + 1.0) / 0.6 * 0.5, 1.0 - y / 0.3 * 0.125}; }
 Vec2 GlassUv(double z, double around) {
-  return {0.5 + 0.25 * (0.1 + 0.8 * std::fmin(1.0, std::fmax(0.0, (z - 0.1) / 0.5))), 0.875 + 0.125 * (0.1 + 0.8 * around)};
+  return {0.5 + 0.25 * (0.1 + 0.8 * std::fmin(1.0, std::fmax(0.0, (z - 0.1) / 0.5))),
+          0.875 + 0.125 * (0.1 + 0.8 * around)};
 }
 
 // ---------------------------------------------------------------- fuselage
@@ -85,7 +86,8 @@ std::vector<double> FuselageStations() {
   std::vector<double> z;
   const int nose = 18, mid = 6, tail = 14;
   z.reserve(nose + mid + tail + 1);
-  for (int k = 0; k < nose; ++k) z.push_back(kNoseStartZ + (kNoseZ - kNoseStartZ) * std::cos(kPi / 2 * k / nose));
+  for (int k = 0; k < nose; ++k)
+    z.push_back(kNoseStartZ + (kNoseZ - kNoseStartZ) * std::cos(kPi / 2 * k / nose));
   for (int k = 0; k < mid; ++k) z.push_back(kNoseStartZ + (kTailStartZ - kNoseStartZ) * k / mid);
   for (int k = 0; k <= tail; ++k) z.push_back(kTailStartZ + (kTailZ - kTailStartZ) * k / tail);
   return z;
@@ -96,8 +98,9 @@ void AddFuselage(PartBuilder& b) {
   const int around = 32;
   auto theta = [&](int j) { return 2 * kPi * j / around; };
   b.BeginShell({0, 0.02, 0});
-  b.Grid(static_cast<int>(zs.size()), around, true, [&](int i, int j) { return FuselagePoint(zs[i], theta(j)); },
-         [&](int i, int j) { return FuselageUv(zs[i], theta(j)); });
+  b.Grid(
+      static_cast<int>(zs.size()), around, true, [&](int i, int j) { return FuselagePoint(zs[i], theta(j)); },
+      [&](int i, int j) { return FuselageUv(zs[i], theta(j)); });
   std::vector<Vec3> end;
   end.reserve(around);
   for (int j = 0; j < around; ++j) end.push_back(FuselagePoint(kTailZ, theta(j)));
@@ -113,8 +116,9 @@ void AddTube(PartBuilder& b, Vec3 centre, double radius, double zFront, double z
     return Vec3{centre.x + radius * std::sin(a), centre.y + radius * std::cos(a), z};
   };
   b.BeginShell({centre.x, centre.y, (zFront + zBack) / 2});
-  b.Grid(2, around, true, [&](int i, int j) { return point(i == 0 ? zFront : zBack, j); },
-         [](int, int) { return kMetal; });
+  b.Grid(
+      2, around, true, [&](int i, int j) { return point(i == 0 ? zFront : zBack, j); },
+      [](int, int) { return kMetal; });
   for (double z : {zFront, zBack}) {
     std::vector<Vec3> ring;
     ring.reserve(around);
@@ -140,8 +144,9 @@ void AddIntake(PartBuilder& b, double side) {
     return Vec3{cx + side * 0.032 * w * std::sin(a), 0.035 + 0.045 * w * std::cos(a), z};
   };
   b.BeginShell({side * 0.1, 0.035, 0.1});
-  b.Grid(rows, around, true, [&](int i, int j) { return point(zAt(i), j); },
-         [&](int i, int j) { return FuselageUv(zAt(i), kPi / 2 - 0.4 * std::cos(2 * kPi * j / around)); });
+  b.Grid(
+      rows, around, true, [&](int i, int j) { return point(zAt(i), j); },
+      [&](int i, int j) { return FuselageUv(zAt(i), kPi / 2 - 0.4 * std::cos(2 * kPi * j / around)); });
   std::vector<Vec3> mouth;
   mouth.reserve(around);
   for (int j = 0; j < around; ++j) mouth.push_back(point(zMouth, j));
@@ -160,10 +165,10 @@ double HalfThickness(double s, double ratio, double chord) {
 // A horizontal surface (wing or tailplane) of one side, described by its planform at |x|:
 // leading edge, hinge line and trailing edge, and its thickness ratio.
 struct Planform {
-  double y;                   // height of the chord plane
-  double rootX, tipX;         // |x| of the root (inside the fuselage) and the tip
-  double rootLe, tipLe;       // leading edge z
-  double hingeZ0;             // hinge z on the centreline; it sweeps back by kHingeSweep
+  double y;                            // height of the chord plane
+  double rootX, tipX;                  // |x| of the root (inside the fuselage) and the tip
+  double rootLe, tipLe;                // leading edge z
+  double hingeZ0;                      // hinge z on the centreline; it sweeps back by kHingeSweep
   double rootFlapChord, tipFlapChord;  // chord behind the hinge
   double rootRatio, tipRatio;
   bool tail;
@@ -171,7 +176,9 @@ struct Planform {
   double Fraction(double ax) const { return (ax - rootX) / (tipX - rootX); }
   double Le(double ax) const { return rootLe + (tipLe - rootLe) * Fraction(ax); }
   double Hinge(double ax) const { return hingeZ0 - kHingeSweep * ax; }
-  double Te(double ax) const { return Hinge(ax) - (rootFlapChord + (tipFlapChord - rootFlapChord) * Fraction(ax)); }
+  double Te(double ax) const {
+    return Hinge(ax) - (rootFlapChord + (tipFlapChord - rootFlapChord) * Fraction(ax));
+  }
   double Chord(double ax) const { return Le(ax) - Te(ax); }
   double HingeS(double ax) const { return (Le(ax) - Hinge(ax)) / Chord(ax); }
   double Ratio(double ax) const { return rootRatio + (tipRatio - rootRatio) * Fraction(ax); }
@@ -201,13 +208,16 @@ void AddSurfacePiece(PartBuilder& b, const Planform& pf, double side, double ax0
   const double midX = (ax0 + ax1) / 2, midS = control ? (pf.HingeS(midX) + 1) / 2 : pf.HingeS(midX) / 2;
   b.BeginShell(pf.Point(side, midX, midS, 0));
   for (double face : {1.0, -1.0}) {
-    b.Grid(spanRows, chordCols, false, [&](int i, int j) { return pf.Point(side, ax(i), s(i, j), face); },
-           [&](int i, int j) { return pf.Uv(pf.Point(side, ax(i), s(i, j), face), face < 0); });
+    b.Grid(
+        spanRows, chordCols, false, [&](int i, int j) { return pf.Point(side, ax(i), s(i, j), face); },
+        [&](int i, int j) { return pf.Uv(pf.Point(side, ax(i), s(i, j), face), face < 0); });
   }
   // The flat face at the hinge line.
   const int hingeCol = control ? 0 : chordCols - 1;
-  b.Grid(spanRows, 2, false, [&](int i, int j) { return pf.Point(side, ax(i), s(i, hingeCol), j == 0 ? 1 : -1); },
-         [&](int i, int j) { return pf.Uv(pf.Point(side, ax(i), s(i, hingeCol), 1), false); });
+  b.Grid(
+      spanRows, 2, false,
+      [&](int i, int j) { return pf.Point(side, ax(i), s(i, hingeCol), j == 0 ? 1 : -1); },
+      [&](int i, int j) { return pf.Uv(pf.Point(side, ax(i), s(i, hingeCol), 1), false); });
   for (int i : {0, spanRows - 1}) {
     std::vector<Vec3> ring;
     ring.reserve(chordCols);
@@ -236,11 +246,12 @@ void AddFin(PartBuilder& b) {
   };
   b.BeginShell({0, (y0 + y1) / 2, -0.75});
   for (double face : {1.0, -1.0})
-    b.Grid(rows, cols, false, [&](int i, int j) { return point(i, j, face); },
-           [&](int i, int j) {
-             const Vec3 p = point(i, j, face);
-             return FinUv(p.y, p.z);
-           });
+    b.Grid(
+        rows, cols, false, [&](int i, int j) { return point(i, j, face); },
+        [&](int i, int j) {
+          const Vec3 p = point(i, j, face);
+          return FinUv(p.y, p.z);
+        });
   for (int i : {0, rows - 1}) {
     std::vector<Vec3> ring;
     ring.reserve(cols);
@@ -256,12 +267,17 @@ void AddFin(PartBuilder& b) {
 void AddBox(PartBuilder& b, Vec3 lo, Vec3 hi, Vec2 uv) {
   const Vec3 c = (lo + hi) * 0.5;
   b.BeginShell(c);
-  auto corner = [&](int ix, int iy, int iz) { return Vec3{ix ? hi.x : lo.x, iy ? hi.y : lo.y, iz ? hi.z : lo.z}; };
+  auto corner = [&](int ix, int iy, int iz) {
+    return Vec3{ix ? hi.x : lo.x, iy ? hi.y : lo.y, iz ? hi.z : lo.z};
+  };
   auto flat = [&](int, int) { return uv; };
   for (int side = 0; side < 2; ++side) {
-    b.Grid(2, 2, false, [&](int i, int j) { return corner(side, i, j); }, flat);
-    b.Grid(2, 2, false, [&](int i, int j) { return corner(i, side, j); }, flat);
-    b.Grid(2, 2, false, [&](int i, int j) { return corner(i, j, side); }, flat);
+    b.Grid(
+        2, 2, false, [&](int i, int j) { return corner(side, i, j); }, flat);
+    b.Grid(
+        2, 2, false, [&](int i, int j) { return corner(i, side, j); }, flat);
+    b.Grid(
+        2, 2, false, [&](int i, int j) { return corner(i, j, side); }, flat);
   }
   b.EndShell();
 }
@@ -277,11 +293,14 @@ void AddWheel(PartBuilder& b, Vec3 centre, double radius, double halfWidth) {
     return Vec3{centre.x + dx, centre.y + r * std::sin(a), centre.z + r * std::cos(a)};
   };
   b.BeginShell(centre);
-  b.Grid(5, around, true, [&](int i, int j) { return point(across[i] * halfWidth, profile[i] * radius, j); },
-         [](int, int) { return kDark; });
+  b.Grid(
+      5, around, true, [&](int i, int j) { return point(across[i] * halfWidth, profile[i] * radius, j); },
+      [](int, int) { return kDark; });
   for (double face : {-1.0, 1.0}) {
-    b.Grid(2, around, true, [&](int i, int j) { return point(face * halfWidth, (i == 0 ? profile[0] : hub) * radius, j); },
-           [](int, int) { return kDark; });
+    b.Grid(
+        2, around, true,
+        [&](int i, int j) { return point(face * halfWidth, (i == 0 ? profile[0] : hub) * radius, j); },
+        [](int, int) { return kDark; });
     std::vector<Vec3> ring;
     ring.reserve(around);
     for (int j = 0; j < around; ++j) ring.push_back(point(face * halfWidth, hub * radius, j));
@@ -293,13 +312,14 @@ void AddWheel(PartBuilder& b, Vec3 centre, double radius, double halfWidth) {
 void AddSphere(PartBuilder& b, Vec3 centre, double radius, Vec2 uv) {
   const int rows = 9, around = 16;
   b.BeginShell(centre);
-  b.Grid(rows, around, true,
-         [&](int i, int j) {
-           const double lat = kPi * i / (rows - 1), lon = 2 * kPi * j / around;
-           return Vec3{centre.x + radius * std::sin(lat) * std::sin(lon), centre.y + radius * std::cos(lat),
-                       centre.z + radius * std::sin(lat) * std::cos(lon)};
-         },
-         [&](int, int) { return uv; });
+  b.Grid(
+      rows, around, true,
+      [&](int i, int j) {
+        const double lat = kPi * i / (rows - 1), lon = 2 * kPi * j / around;
+        return Vec3{centre.x + radius * std::sin(lat) * std::sin(lon), centre.y + radius * std::cos(lat),
+                    centre.z + radius * std::sin(lat) * std::cos(lon)};
+      },
+      [&](int, int) { return uv; });
   b.EndShell();
 }
 
@@ -327,10 +347,12 @@ void AddGlass(PartBuilder& b) {
   auto z = [&](int i) { return kCanopyFront + (kCanopyBack - kCanopyFront) * i / (rows - 1); };
   auto phi = [&](int j) { return -kPi / 2 + kPi * j / (cols - 1); };
   b.BeginShell({0, FuselageTop(0.34) + 0.02, 0.34});
-  b.Grid(rows, cols, false, [&](int i, int j) { return CanopyPoint(z(i), phi(j), 1.0); },
-         [&](int i, int j) { return GlassUv(z(i), static_cast<double>(j) / (cols - 1)); });
-  b.Grid(rows, 2, false, [&](int i, int j) { return CanopyPoint(z(i), j == 0 ? -kPi / 2 : kPi / 2, 1.0); },
-         [&](int i, int) { return GlassUv(z(i), 0.5); });
+  b.Grid(
+      rows, cols, false, [&](int i, int j) { return CanopyPoint(z(i), phi(j), 1.0); },
+      [&](int i, int j) { return GlassUv(z(i), static_cast<double>(j) / (cols - 1)); });
+  b.Grid(
+      rows, 2, false, [&](int i, int j) { return CanopyPoint(z(i), j == 0 ? -kPi / 2 : kPi / 2, 1.0); },
+      [&](int i, int) { return GlassUv(z(i), 0.5); });
   b.EndShell();
 }
 
@@ -366,12 +388,14 @@ Mesh BuildBody() {
     AddSurfacePiece(b, kTailplane, side, kTailplane.rootX, kTailplane.tipX, false, 8, 12);
     // Main gear: a leg on the inboard side of each wheel, from the hub up into the wing.
     const double wheelX = side * 0.2;
-    AddBox(b, {wheelX - side * 0.02 - 0.007, -0.105, -0.103}, {wheelX - side * 0.02 + 0.007, 0.03, -0.089}, kMetal);
+    AddBox(b, {wheelX - side * 0.02 - 0.007, -0.105, -0.103}, {wheelX - side * 0.02 + 0.007, 0.03, -0.089},
+           kMetal);
     AddWheel(b, {wheelX, -0.14 + 0.035, -0.1}, 0.035, 0.013);
   }
   AddFin(b);
   // Nose gear: a fork round the wheel and a strut into the fuselage.
-  for (double side : {-1.0, 1.0}) AddBox(b, {side * 0.016 - 0.004, -0.11, 0.594}, {side * 0.016 + 0.004, -0.064, 0.606}, kMetal);
+  for (double side : {-1.0, 1.0})
+    AddBox(b, {side * 0.016 - 0.004, -0.11, 0.594}, {side * 0.016 + 0.004, -0.064, 0.606}, kMetal);
   AddBox(b, {-0.02, -0.07, 0.592}, {0.02, -0.062, 0.608}, kMetal);
   AddBox(b, {-0.006, -0.066, 0.594}, {0.006, -0.01, 0.606}, kMetal);
   AddWheel(b, {0, -0.14 + 0.03, 0.6}, 0.03, 0.011);

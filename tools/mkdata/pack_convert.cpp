@@ -66,7 +66,8 @@ std::string ConvertPackText(const std::string& utf8, const std::string& sourceNa
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find('\r') != std::string::npos)
-      throw std::runtime_error(sourceName + " line " + std::to_string(lineNumber) + ": a lone carriage return");
+      throw std::runtime_error(sourceName + " line " + std::to_string(lineNumber) +
+                               ": a lone carriage return");
     out += ConvertLine(cd, line, sourceName + " line " + std::to_string(lineNumber));
     out += "\r\n";
     start = end + 1;

@@ -58,8 +58,12 @@ double Swell(int n, int cyclesPerLoop, double phase) {
   return std::sin(kTwoPi * cyclesPerLoop * n / kLoopFrames + phase);
 }
 
-double HighPass(double f, double corner, int order) { return 1.0 / std::sqrt(1.0 + std::pow(corner / f, 2 * order)); }
-double LowPass(double f, double corner, int order) { return 1.0 / std::sqrt(1.0 + std::pow(f / corner, 2 * order)); }
+double HighPass(double f, double corner, int order) {
+  return 1.0 / std::sqrt(1.0 + std::pow(corner / f, 2 * order));
+}
+double LowPass(double f, double corner, int order) {
+  return 1.0 / std::sqrt(1.0 + std::pow(f / corner, 2 * order));
+}
 double Bump(double f, double centre, double octaves) {
   const double d = std::log2(f / centre) / octaves;
   return std::exp(-0.5 * d * d);
@@ -111,7 +115,8 @@ std::vector<int16_t> Quantise(const Signal& left, const Signal& right, double pe
 // at 1x it is the engine at normal power: a compressor whine over combustion rumble.
 StereoSound Turbine() {
   Random rng(0x7475726231ull);
-  Stereo rumble = NoisePair(rng, [](double f) { return HighPass(f, 35, 2) * LowPass(f, 420, 1) * LowPass(f, 2500, 2); });
+  Stereo rumble =
+      NoisePair(rng, [](double f) { return HighPass(f, 35, 2) * LowPass(f, 420, 1) * LowPass(f, 2500, 2); });
   Stereo hiss = NoisePair(rng, [](double f) { return Bump(f, 2600, 1.0); });
   Spectrum whine(kLoopFrames), shaft(kLoopFrames);
   AddTone(whine, rng, 1560, 1.0, 1.5);
@@ -135,7 +140,8 @@ StereoSound Turbine() {
 StereoSound Roar() {
   Random rng(0x77696e64ull);
   Stereo roar = NoisePair(rng, [](double f) {
-    return HighPass(f, 45, 2) * (1.0 / (1.0 + f / 320.0)) * LowPass(f, 3500, 2) * (1.0 + 0.6 * Bump(f, 170, 0.8));
+    return HighPass(f, 45, 2) * (1.0 / (1.0 + f / 320.0)) * LowPass(f, 3500, 2) *
+           (1.0 + 0.6 * Bump(f, 170, 0.8));
   });
   Signal l(kLoopFrames), r(kLoopFrames);
   for (int n = 0; n < kLoopFrames; ++n) {
@@ -185,13 +191,15 @@ StereoSound Mono(const std::string& name, Signal s) {
 struct Partial {
   double ratio, amplitude, decay;
 };
-void Strike(Signal& s, double start, double hz, double gain, const std::vector<Partial>& partials, double attack) {
+void Strike(Signal& s, double start, double hz, double gain, const std::vector<Partial>& partials,
+            double attack) {
   const size_t from = static_cast<size_t>(start * kSampleRate);
   for (size_t i = from; i < s.size(); ++i) {
     const double t = static_cast<double>(i - from) / kSampleRate;
     const double rise = std::min(1.0, t / attack);
     double v = 0;
-    for (const Partial& p : partials) v += p.amplitude * std::exp(-t / p.decay) * std::sin(kTwoPi * hz * p.ratio * t);
+    for (const Partial& p : partials)
+      v += p.amplitude * std::exp(-t / p.decay) * std::sin(kTwoPi * hz * p.ratio * t);
     s[i] += gain * rise * v;
   }
 }
@@ -200,7 +208,8 @@ void Strike(Signal& s, double start, double hz, double gain, const std::vector<P
 StereoSound Beep() {
   Signal s = Silence(0.28);
   auto buzz = [&](double start, double length, double hz) {
-    const size_t from = static_cast<size_t>(start * kSampleRate), count = static_cast<size_t>(length * kSampleRate);
+    const size_t from = static_cast<size_t>(start * kSampleRate),
+                 count = static_cast<size_t>(length * kSampleRate);
     for (size_t i = 0; i < count && from + i < s.size(); ++i) {
       const double t = static_cast<double>(i) / kSampleRate;
       const double env = std::min({1.0, t / 0.004, (length - t) / 0.012});
@@ -226,7 +235,8 @@ StereoSound Kick() {
     const double thump = std::sin(phase) * std::exp(-t / 0.07) * std::min(1.0, t / 0.002);
     const double chirpHz = 1450 + 700 * std::exp(-t / 0.05);
     chirpPhase += kTwoPi * chirpHz / kSampleRate;
-    const double chirp = (std::sin(chirpPhase) + 0.3 * std::sin(2 * chirpPhase)) * std::exp(-t / 0.045) * std::min(1.0, t / 0.004);
+    const double chirp = (std::sin(chirpPhase) + 0.3 * std::sin(2 * chirpPhase)) * std::exp(-t / 0.045) *
+                         std::min(1.0, t / 0.004);
     scrape = 0.6 * scrape + 0.4 * rng.Symmetric();  // rubber noise, a little dulled
     s[i] = 0.9 * thump + 0.32 * chirp + 0.28 * scrape * std::exp(-t / 0.035);
   }
@@ -260,7 +270,8 @@ StereoSound Crush() {
     const double t = static_cast<double>(i) / kSampleRate;
     dull = 0.7 * dull + 0.3 * rng.Symmetric();
     const double burst = (0.6 * rng.Symmetric() + 0.8 * dull) * std::exp(-t / 0.05);
-    const double boom = (std::sin(kTwoPi * 47 * t) + 0.6 * std::sin(kTwoPi * 71 * t)) * std::exp(-t / 0.3) * std::min(1.0, t / 0.003);
+    const double boom = (std::sin(kTwoPi * 47 * t) + 0.6 * std::sin(kTwoPi * 71 * t)) * std::exp(-t / 0.3) *
+                        std::min(1.0, t / 0.003);
     l[i] += burst + 0.9 * boom;
     r[i] += burst + 0.9 * boom;
   }
@@ -273,7 +284,8 @@ StereoSound Crush() {
     const double pan = 0.5 * rng.Symmetric();
     const double smooth = 0.2 + 0.7 * rng.Uniform();
     double y = 0;
-    const size_t from = static_cast<size_t>(at * kSampleRate), count = static_cast<size_t>(grain * kSampleRate);
+    const size_t from = static_cast<size_t>(at * kSampleRate),
+                 count = static_cast<size_t>(grain * kSampleRate);
     for (size_t i = 0; i < count && from + i < l.size(); ++i) {
       y = smooth * y + (1 - smooth) * rng.Symmetric();
       const double env = std::sin(kPi * static_cast<double>(i) / static_cast<double>(count));
@@ -292,7 +304,8 @@ StereoSound Crush() {
 // Checkpoint passed: a bright bell struck on a fifth.
 StereoSound Check() {
   Signal s = Silence(0.9);
-  const std::vector<Partial> bell{{1.0, 1.0, 0.45}, {2.0, 0.35, 0.25}, {3.01, 0.18, 0.14}, {5.43, 0.08, 0.06}};
+  const std::vector<Partial> bell{
+      {1.0, 1.0, 0.45}, {2.0, 0.35, 0.25}, {3.01, 0.18, 0.14}, {5.43, 0.08, 0.06}};
   Strike(s, 0.0, 1046.5, 1.0, bell, 0.002);  // C6
   Strike(s, 0.0, 1568.0, 0.6, bell, 0.002);  // G6
   return Mono("Check", s);
@@ -319,11 +332,15 @@ StereoSound Win() {
     double phase = 0;
     for (size_t i = 0; i < count && from + i < l.size(); ++i) {
       const double t = static_cast<double>(i) / kSampleRate;
-      const double env = t < 0.025 ? t / 0.025 : t < dur ? 1.0 - 0.15 * (t - 0.025) / dur : (1.0 - 0.15) * std::exp(-(t - dur) / 0.04);
-      const double vibrato = t > 0.15 ? 1.0 + 0.004 * std::sin(kTwoPi * 5.5 * t) * std::min(1.0, (t - 0.15) / 0.2) : 1.0;
+      const double env = t < 0.025 ? t / 0.025
+                         : t < dur ? 1.0 - 0.15 * (t - 0.025) / dur
+                                   : (1.0 - 0.15) * std::exp(-(t - dur) / 0.04);
+      const double vibrato =
+          t > 0.15 ? 1.0 + 0.004 * std::sin(kTwoPi * 5.5 * t) * std::min(1.0, (t - 0.15) / 0.2) : 1.0;
       phase += kTwoPi * hz * vibrato / kSampleRate;
       double v = 0;
-      for (int h = 1; h <= 10; ++h) v += std::pow(env, 0.3 * h) * std::sin(h * phase) / h;  // brighter when louder
+      for (int h = 1; h <= 10; ++h)
+        v += std::pow(env, 0.3 * h) * std::sin(h * phase) / h;  // brighter when louder
       l[from + i] += gain * env * v * (1.0 - pan);
       r[from + i] += gain * env * v * (1.0 + pan);
     }

@@ -15,7 +15,7 @@ class Random {
  public:
   explicit Random(uint64_t seed) : state_(seed) {}
   uint64_t Next();
-  double Uniform();        // [0, 1)
+  double Uniform();  // [0, 1)
   double Symmetric() { return 2.0 * Uniform() - 1.0; }
 
  private:

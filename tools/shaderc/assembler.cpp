@@ -94,37 +94,94 @@ struct Assembler {
       r.type = type;
       return true;
     };
-    if (n == "opos") { r.type = kRastOut; r.index = 0; return r; }
-    if (n == "ofog") { r.type = kRastOut; r.index = 1; return r; }
-    if (n == "opts") { r.type = kRastOut; r.index = 2; return r; }
-    if (n == "odepth") { r.type = kDepthOut; return r; }
-    if (n == "vpos") { r.type = kMisc; r.index = 0; return r; }
-    if (n == "vface") { r.type = kMisc; r.index = 1; return r; }
-    if (n == "al") { r.type = kLoop; return r; }
+    if (n == "opos") {
+      r.type = kRastOut;
+      r.index = 0;
+      return r;
+    }
+    if (n == "ofog") {
+      r.type = kRastOut;
+      r.index = 1;
+      return r;
+    }
+    if (n == "opts") {
+      r.type = kRastOut;
+      r.index = 2;
+      return r;
+    }
+    if (n == "odepth") {
+      r.type = kDepthOut;
+      return r;
+    }
+    if (n == "vpos") {
+      r.type = kMisc;
+      r.index = 0;
+      return r;
+    }
+    if (n == "vface") {
+      r.type = kMisc;
+      r.index = 1;
+      return r;
+    }
+    if (n == "al") {
+      r.type = kLoop;
+      return r;
+    }
     if (StartsWith(n, "oc") && numbered(2, kColorOut)) return r;
     if (StartsWith(n, "od") && n.size() > 2 && numbered(2, kAttrOut)) return r;
     if (StartsWith(n, "ot") && numbered(2, kOutput)) return r;
     if (n.size() >= 2) {
       bool ok = false;
       switch (n[0]) {
-        case 'r': ok = numbered(1, kTemp); break;
-        case 'v': ok = numbered(1, kInput); break;
-        case 'c': ok = numbered(1, kConst); break;
-        case 'a': ok = vs && numbered(1, kAddr); break;
-        case 't': ok = !vs && numbered(1, kAddr); break;
-        case 'o': ok = vs && major == 3 && numbered(1, kOutput); break;
-        case 'i': ok = numbered(1, kConstInt); break;
-        case 'b': ok = numbered(1, kConstBool); break;
-        case 's': ok = numbered(1, kSampler); break;
-        case 'l': ok = numbered(1, kLabel); break;
-        case 'p': ok = numbered(1, kPredicate); break;
+        case 'r':
+          ok = numbered(1, kTemp);
+          break;
+        case 'v':
+          ok = numbered(1, kInput);
+          break;
+        case 'c':
+          ok = numbered(1, kConst);
+          break;
+        case 'a':
+          ok = vs && numbered(1, kAddr);
+          break;
+        case 't':
+          ok = !vs && numbered(1, kAddr);
+          break;
+        case 'o':
+          ok = vs && major == 3 && numbered(1, kOutput);
+          break;
+        case 'i':
+          ok = numbered(1, kConstInt);
+          break;
+        case 'b':
+          ok = numbered(1, kConstBool);
+          break;
+        case 's':
+          ok = numbered(1, kSampler);
+          break;
+        case 'l':
+          ok = numbered(1, kLabel);
+          break;
+        case 'p':
+          ok = numbered(1, kPredicate);
+          break;
       }
       if (ok && n.size() > 1 && std::isdigit(static_cast<unsigned char>(n[1]))) return r;
     }
     // Bare names used with relative addressing: c[...], v[...], o[...].
-    if (n == "c") { r.type = kConst; return r; }
-    if (n == "v") { r.type = kInput; return r; }
-    if (n == "o" && vs && major == 3) { r.type = kOutput; return r; }
+    if (n == "c") {
+      r.type = kConst;
+      return r;
+    }
+    if (n == "v") {
+      r.type = kInput;
+      return r;
+    }
+    if (n == "o" && vs && major == 3) {
+      r.type = kOutput;
+      return r;
+    }
     Error("unknown register \"" + n + "\"");
   }
 
@@ -171,9 +228,12 @@ struct Assembler {
       r.relType = kLoop;
     } else if (StartsWith(addr, "a0")) {
       r.relType = kAddr;
-      if (addr.size() == 2) r.relComp = 0;
-      else if (addr.size() == 4 && addr[2] == '.') r.relComp = Component(addr[3]);
-      else Error("bad address register \"" + addr + "\"");
+      if (addr.size() == 2)
+        r.relComp = 0;
+      else if (addr.size() == 4 && addr[2] == '.')
+        r.relComp = Component(addr[3]);
+      else
+        Error("bad address register \"" + addr + "\"");
     } else {
       Error("bad address register \"" + addr + "\"");
     }
@@ -185,10 +245,18 @@ struct Assembler {
 
   static std::uint32_t Component(char c) {
     switch (c) {
-      case 'x': case 'r': return 0;
-      case 'y': case 'g': return 1;
-      case 'z': case 'b': return 2;
-      case 'w': case 'a': return 3;
+      case 'x':
+      case 'r':
+        return 0;
+      case 'y':
+      case 'g':
+        return 1;
+      case 'z':
+      case 'b':
+        return 2;
+      case 'w':
+      case 'a':
+        return 3;
     }
     Error(std::string("bad component '") + c + "'");
   }
@@ -241,7 +309,8 @@ struct Assembler {
     SplitSuffix(text, &base, &suffix);
     Reg r = ParseRegister(base);
     std::uint32_t mask = ParseMask(suffix);
-    out.push_back(RegBits(r.type, r.index) | (r.relative ? 0x2000u : 0) | (mask << 16) | (mods << 20) | (shift << 24));
+    out.push_back(RegBits(r.type, r.index) | (r.relative ? 0x2000u : 0) | (mask << 16) | (mods << 20) |
+                  (shift << 24));
     EmitRel(r);
   }
 
@@ -268,12 +337,18 @@ struct Assembler {
       regMod = base.substr(us + 1);
       base = base.substr(0, us);
     }
-    if (regMod.empty()) mod = neg ? 1 : 0;
-    else if (regMod == "abs") mod = neg ? 12 : 11;
-    else if (regMod == "bias") mod = neg ? 3 : 2;
-    else if (regMod == "bx2") mod = neg ? 5 : 4;
-    else if (regMod == "x2") mod = neg ? 8 : 7;
-    else Error("unknown source modifier _" + regMod);
+    if (regMod.empty())
+      mod = neg ? 1 : 0;
+    else if (regMod == "abs")
+      mod = neg ? 12 : 11;
+    else if (regMod == "bias")
+      mod = neg ? 3 : 2;
+    else if (regMod == "bx2")
+      mod = neg ? 5 : 4;
+    else if (regMod == "x2")
+      mod = neg ? 8 : 7;
+    else
+      Error("unknown source modifier _" + regMod);
     if (comp) {
       if (mod != 0) Error("1 - x cannot be combined with other modifiers");
       mod = 6;
@@ -294,10 +369,17 @@ struct Assembler {
       Error("expected a version such as vs_3_0 or ps_2_0, found \"" + line + "\"");
     vs = v[0] == 'v';
     if (v[3] == '1') Error("shader model 1 (" + line + ") is not supported");
-    if (v == "vs_2_0" || v == "ps_2_0") { major = 2; minor = 0; }
-    else if (v == "vs_2_x" || v == "ps_2_x") { major = 2; minor = 1; }
-    else if (v == "vs_3_0" || v == "ps_3_0") { major = 3; minor = 0; }
-    else Error("unsupported version \"" + line + "\"");
+    if (v == "vs_2_0" || v == "ps_2_0") {
+      major = 2;
+      minor = 0;
+    } else if (v == "vs_2_x" || v == "ps_2_x") {
+      major = 2;
+      minor = 1;
+    } else if (v == "vs_3_0" || v == "ps_3_0") {
+      major = 3;
+      minor = 0;
+    } else
+      Error("unsupported version \"" + line + "\"");
     out.push_back((vs ? kVertexVersionToken : kPixelVersionToken) | (major << 8) | minor);
   }
 
@@ -338,7 +420,8 @@ struct Assembler {
     while (sp < line.size() && !std::isspace(static_cast<unsigned char>(line[sp]))) ++sp;
     std::string mnemonic = Lower(line.substr(0, sp));
     std::string rest = Trim(line.substr(sp));
-    std::vector<std::string> operands = rest.empty() ? std::vector<std::string>{} : SplitOperands(Lower(rest));
+    std::vector<std::string> operands =
+        rest.empty() ? std::vector<std::string>{} : SplitOperands(Lower(rest));
     // Mnemonic suffixes.
     std::vector<std::string> parts;
     {
@@ -373,18 +456,30 @@ struct Assembler {
           known = true;
         }
       if (known) continue;
-      if (s == "sat") mods |= 1;
-      else if (s == "pp") mods |= 2;
-      else if (s == "centroid") mods |= 4;
-      else if (s == "x2") shift = 1;
-      else if (s == "x4") shift = 2;
-      else if (s == "x8") shift = 3;
-      else if (s == "d2") shift = 15;
-      else if (s == "d4") shift = 14;
-      else if (s == "d8") shift = 13;
-      else Error("unknown suffix _" + s + " on " + name);  // NOLINT(performance-inefficient-string-concatenation)
+      if (s == "sat")
+        mods |= 1;
+      else if (s == "pp")
+        mods |= 2;
+      else if (s == "centroid")
+        mods |= 4;
+      else if (s == "x2")
+        shift = 1;
+      else if (s == "x4")
+        shift = 2;
+      else if (s == "x8")
+        shift = 3;
+      else if (s == "d2")
+        shift = 15;
+      else if (s == "d4")
+        shift = 14;
+      else if (s == "d8")
+        shift = 13;
+      else
+        Error("unknown suffix _" + s + " on " +
+              name);  // NOLINT(performance-inefficient-string-concatenation)
     }
-    if (needsCompare && control == 0) Error(name + " needs a comparison suffix (_gt, _eq, _ge, _lt, _ne, _le)");
+    if (needsCompare && control == 0)
+      Error(name + " needs a comparison suffix (_gt, _eq, _ge, _lt, _ne, _le)");
     if ((mods || shift) && !def->hasDst) Error("modifier on " + name + ", which writes no register");
     int nsrc = static_cast<int>(operands.size()) - (def->hasDst ? 1 : 0);
     if (nsrc < def->minSrc || nsrc > def->maxSrc || (def->hasDst && operands.empty()))
@@ -400,20 +495,37 @@ struct Assembler {
     for (std::size_t i = first; i < operands.size(); ++i) EmitSrc(operands[i]);
     std::size_t len = out.size() - at - 1;
     if (len > 15) Error("instruction too long");
-    out[at] = def->op | (control << 16) | (static_cast<std::uint32_t>(len) << 24) | (pred.empty() ? 0 : 0x10000000u);
+    out[at] = def->op | (control << 16) | (static_cast<std::uint32_t>(len) << 24) |
+              (pred.empty() ? 0 : 0x10000000u);
   }
 
-  void Dcl(const std::vector<std::string>& parts, const std::vector<std::string>& ops, const std::string& pred) {
+  void Dcl(const std::vector<std::string>& parts, const std::vector<std::string>& ops,
+           const std::string& pred) {
     if (!pred.empty()) Error("dcl cannot be predicated");
     if (ops.size() != 1) Error("dcl takes one register");
     std::uint32_t usage = 0, index = 0, texType = 0, mods = 0;
     for (std::size_t i = 1; i < parts.size(); ++i) {
       const std::string& s = parts[i];
-      if (s == "2d") { texType = 2; continue; }
-      if (s == "cube") { texType = 3; continue; }
-      if (s == "volume") { texType = 4; continue; }
-      if (s == "centroid") { mods |= 4; continue; }
-      if (s == "pp") { mods |= 2; continue; }
+      if (s == "2d") {
+        texType = 2;
+        continue;
+      }
+      if (s == "cube") {
+        texType = 3;
+        continue;
+      }
+      if (s == "volume") {
+        texType = 4;
+        continue;
+      }
+      if (s == "centroid") {
+        mods |= 4;
+        continue;
+      }
+      if (s == "pp") {
+        mods |= 2;
+        continue;
+      }
       bool found = false;
       for (std::uint32_t u = 0; u < kUsageCount && !found; ++u) {
         std::string un = Lower(kUsageNames[u]);
@@ -445,23 +557,35 @@ struct Assembler {
     out.push_back(RegBits(r.type, r.index) | (mask << 16) | (mods << 20));
   }
 
-  void Def(const std::string& name, const std::vector<std::string>& parts, const std::vector<std::string>& ops,
-           const std::string& pred) {
+  void Def(const std::string& name, const std::vector<std::string>& parts,
+           const std::vector<std::string>& ops, const std::string& pred) {
     if (!pred.empty() || parts.size() != 1) Error(name + " takes no suffix or predicate");
     Reg r = ParseRegister(ops.empty() ? std::string("?") : ops[0]);
     if (r.relative) Error("relative addressing in " + name);
     std::uint32_t want = name == "def" ? kConst : name == "defi" ? kConstInt : kConstBool;
-    if (r.type != want) Error(name + " must name " + (name == "def" ? "a c register" : name == "defi" ? "an i register" : "a b register"));
+    if (r.type != want)
+      Error(name + " must name " +
+            (name == "def"    ? "a c register"
+             : name == "defi" ? "an i register"
+                              : "a b register"));
     std::size_t values = name == "defb" ? 1 : 4;
     if (ops.size() != values + 1) Error(name + " needs " + std::to_string(values) + " value(s)");
-    out.push_back((name == "def" ? kDef : name == "defi" ? kDefI : kDefB) | (static_cast<std::uint32_t>(values + 1) << 24));
+    out.push_back((name == "def"    ? kDef
+                   : name == "defi" ? kDefI
+                                    : kDefB) |
+                  (static_cast<std::uint32_t>(values + 1) << 24));
     out.push_back(RegBits(r.type, r.index) | (0xFu << 16));
     for (std::size_t i = 1; i <= values; ++i) {
-      if (name == "def") out.push_back(FloatBits(ops[i]));
-      else if (name == "defi") out.push_back(IntBits(ops[i]));
-      else if (ops[i] == "true") out.push_back(1);
-      else if (ops[i] == "false") out.push_back(0);
-      else Error("defb needs true or false");
+      if (name == "def")
+        out.push_back(FloatBits(ops[i]));
+      else if (name == "defi")
+        out.push_back(IntBits(ops[i]));
+      else if (ops[i] == "true")
+        out.push_back(1);
+      else if (ops[i] == "false")
+        out.push_back(0);
+      else
+        Error("defb needs true or false");
     }
   }
 };

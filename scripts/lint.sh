@@ -11,7 +11,7 @@
 #
 # The project's sources are the C++ files git knows, less the two that compile the stb decoders'
 # implementation (third-party code; their own lines are two #defines and two #includes).
-# LINT_JOBS sets the number of clang-tidy processes (6 by default); LINT_FILES, a regular expression
+# LINT_JOBS sets the number of clang-tidy processes (the number of cores by default); LINT_FILES, a regular expression
 # on the path from the repository's root, limits clang-tidy to the files it matches (LINT_FILES=bridge/d3d/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 CLANG_FORMAT=${CLANG_FORMAT:-clang-format-14}
 RUN_CLANG_TIDY=${RUN_CLANG_TIDY:-run-clang-tidy-14}
 CLANG_TIDY=${CLANG_TIDY:-clang-tidy-14}
-JOBS=${LINT_JOBS:-6}
+JOBS=${LINT_JOBS:-$(nproc)}
 THIRD_PARTY='^(bridge/image/stb_impl\.cpp|tests/content_data/stb_image_impl\.cpp)$'
 
 sources() {

@@ -168,8 +168,8 @@ void Debrief(flightlog::FlightEnd end) {
   const std::int32_t best = record.LessonIndex() >= 0 ? BestScore(record.Title()) : -1;
   picture.texts = TextsFor(record, best);
   // What Esc does under the debrief.
-  picture.texts.footer = LessonMode == Welcome ? " <Esc>للخروج     <Enter>للاستمرار اضغط"
-                                               : " <Esc>للقائمة     <Enter>للاستمرار اضغط";
+  picture.texts.footer = LessonMode == Welcome ? "<Esc> للخروج     <Enter> للاستمرار اضغط"
+                                               : "<Esc> للقائمة     <Enter> للاستمرار اضغط";
   picture.size = HalfWidth > 0 && HalfHeight > 0
                      ? SizeForWindow(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight))
                      : Size{BaseWidth, BaseHeight};

@@ -10,14 +10,14 @@
 namespace play {
 
 const char* const PauseTitle = "إيقاف مؤقت";
-const char* const PauseLine = " <P>للاستمرار اضغط";
+const char* const PauseLine = "<P> للاستمرار اضغط";
 const char* const ReplayTitle = "إعادة عرض الرحلة";
 const char* const ReplayFastTitle = "إعادة عرض الرحلة بأربعة أضعاف السرعة";
-const char* const ReplayPauseLine = " <P>للإيقاف المؤقت اضغط";
-const char* const ReplayFastLine = " <F>للعرض السريع اضغط";
-const char* const ReplayNormalLine = " <F>للسرعة العادية اضغط";
-const char* const ReplayEndLine = " <Esc>لإنهاء العرض اضغط";
-const char* const ReplayHint = " <R>لمشاهدة آخر رحلة اضغط";
+const char* const ReplayPauseLine = "<P> للإيقاف المؤقت اضغط";
+const char* const ReplayFastLine = "<F> للعرض السريع اضغط";
+const char* const ReplayNormalLine = "<F> للسرعة العادية اضغط";
+const char* const ReplayEndLine = "<Esc> لإنهاء العرض اضغط";
+const char* const ReplayHint = "<R> لمشاهدة آخر رحلة اضغط";
 
 namespace {
 

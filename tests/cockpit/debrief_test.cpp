@@ -166,7 +166,7 @@ TEST_F(DebriefFlow, EnterOrEscTakesTheDebriefAwayAndTheFlowGoesOnAsBefore) {
   FlyLanding(0.001f, true);
   ASSERT_TRUE(debrief::DebriefShown());
   ASSERT_EQ(LessonMode, Briefing);
-  EXPECT_NE(debrief::LastPicture().texts.footer.find("<Esc>للقائمة"), std::string::npos);
+  EXPECT_NE(debrief::LastPicture().texts.footer.find("<Esc> للقائمة"), std::string::npos);
   KeyState[vk::Return] = -1;
   LessonStep();
   EXPECT_FALSE(debrief::DebriefShown());
@@ -189,7 +189,7 @@ TEST_F(DebriefFlow, EnterOrEscTakesTheDebriefAwayAndTheFlowGoesOnAsBefore) {
   FlyLanding(0.001f, false);
   ASSERT_TRUE(debrief::DebriefShown());
   ASSERT_EQ(LessonMode, Welcome);
-  EXPECT_NE(debrief::LastPicture().texts.footer.find("<Esc>للخروج"), std::string::npos);
+  EXPECT_NE(debrief::LastPicture().texts.footer.find("<Esc> للخروج"), std::string::npos);
   RunningFlag = true;
   KeyState[vk::Escape] = -1;
   LessonStep();

@@ -136,8 +136,10 @@ const std::array<float, 256>& UnitTable() {
 std::uint32_t Bits(float v, std::uint32_t max) {
   if (!(v > 0.0f)) return 0;
   if (v >= 1.0f) return max;
-  return static_cast<std::uint32_t>(v * static_cast<float>(max) +
-                                    0.5f);  // NOLINT(bugprone-incorrect-roundings)
+  // v is positive here, so adding a half and truncating rounds to nearest.
+  // NOLINTBEGIN(bugprone-incorrect-roundings)
+  return static_cast<std::uint32_t>(v * static_cast<float>(max) + 0.5f);
+  // NOLINTEND(bugprone-incorrect-roundings)
 }
 
 // The general conversion through floats, for the formats that are rarely asked for.

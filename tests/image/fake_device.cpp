@@ -55,6 +55,7 @@ QUILLON_API std::uint32_t surf_Release(Handle surface) noexcept {
 
 QUILLON_API std::uint32_t tex_Release(Handle texture) noexcept {
   if (!texture) return 0;
-  return --reinterpret_cast<imagetest::FakeTexture*>(texture)
-               ->references;  // NOLINT(performance-no-int-to-ptr)
+  // NOLINTBEGIN(performance-no-int-to-ptr)
+  return --reinterpret_cast<imagetest::FakeTexture*>(texture)->references;
+  // NOLINTEND(performance-no-int-to-ptr)
 }

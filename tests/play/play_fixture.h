@@ -7,6 +7,7 @@
 #include <stb_image.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -96,7 +97,7 @@ class PlayFixture : public ::testing::Test {
 
   // One turn of the main loop after the clock moved on by `seconds`.
   static int Turn(double seconds = 1.0 / 64) {
-    ClockMicroseconds() += static_cast<std::int64_t>(seconds * 1e6 + 0.5);
+    ClockMicroseconds() += std::llround(seconds * 1e6);
     return RunSteps();
   }
 

@@ -475,8 +475,7 @@ struct Assembler {
       else if (s == "d8")
         shift = 13;
       else
-        Error("unknown suffix _" + s + " on " +
-              name);  // NOLINT(performance-inefficient-string-concatenation)
+        Error(std::string("unknown suffix _").append(s).append(" on ").append(name));
     }
     if (needsCompare && control == 0)
       Error(name + " needs a comparison suffix (_gt, _eq, _ge, _lt, _ne, _le)");

@@ -102,9 +102,15 @@ int LargestFaults(const Touchdown& t, Fault* out, int most) {
   int n = 0;
   for (std::size_t i = 0; i < FaultCount; ++i)
     if (worthNaming(static_cast<Fault>(i))) order[n++] = static_cast<Fault>(i);
-  std::stable_sort(order, order + n, [&](Fault a, Fault b) {
-    return p[static_cast<std::size_t>(a)] > p[static_cast<std::size_t>(b)];
-  });
+  // Largest penalty first, equal ones in the faults' own order: an insertion sort of at most
+  // FaultCount entries, which takes nothing from the heap (std::stable_sort would).
+  for (int i = 1; i < n; ++i) {
+    const Fault f = order[i];
+    const float pf = p[static_cast<std::size_t>(f)];
+    int j = i;
+    for (; j > 0 && p[static_cast<std::size_t>(order[j - 1])] < pf; --j) order[j] = order[j - 1];
+    order[j] = f;
+  }
   const int k = std::min(n, most);
   std::copy(order, order + k, out);
   return k;

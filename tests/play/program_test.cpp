@@ -59,47 +59,73 @@ std::vector<fs::path> Flights(const ProgramRun& run) {
   return out;
 }
 
+// Screenshots until one satisfies `done` (a slow machine draws late) or the time is up; the last
+// one either way, so that the test's own check says what was wrong.
+template <typename Done>
+Picture ShotWhen(const ProgramRun& run, const char* name, Done done, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    Picture p = Shot(run, name);
+    if (done(p) || std::chrono::steady_clock::now() > end) return p;
+    Wait(0.25);
+  }
+}
+
+bool FlightKept(const ProgramRun& run, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (Flights(run).empty() && std::chrono::steady_clock::now() < end) Wait(0.2);
+  return Flights(run).size() == 1;
+}
+
 TEST(ProgramPlay, PauseHoldsThePictureAndAReplayRunsToTheRecordedEnd) {
   ProgramRun run;
   run.Start();
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
-  Wait(2);
+  // Keys typed before the welcome panel takes them would be lost on a slow machine.
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.Stderr();
   run.Key("F1");  // free flight
-  Wait(0.5);
-  run.Key("1");  // starter
-  Wait(4);
+  ASSERT_TRUE(run.WaitForReport("mode=3", 60)) << run.Stderr();
+  run.Key("1");  // starter: the turbine spins up past 10000 in a few seconds of flight time
+  Wait(6);
   run.Key("2");  // engine
   Wait(0.5);
   run.Key("3");  // full power: the take-off roll
-  Wait(1.5);
-  const Picture flying = Shot(run, "flying.png");
+  const Picture still = Shot(run, "standing.png");
+  const Picture flying = ShotWhen(
+      run, "flying.png", [&](const Picture& p) { return p.Difference(still, 0, 0, 1, 1) > 0.5; }, 60);
+  ASSERT_GT(flying.Difference(still, 0, 0, 1, 1), 0.5) << "the aircraft did not start rolling";
   run.Key("p");
-  Wait(1);
-  const Picture paused = Shot(run, "paused.png");
+  // The pause panel is in the middle; then the picture stands still.
+  const Picture paused = ShotWhen(
+      run, "paused.png", [&](const Picture& p) { return p.Difference(flying, 0.3, 0.4, 0.7, 0.6) > 3.0; },
+      60);
+  ASSERT_FALSE(paused.rgb.empty());
+  EXPECT_GT(paused.Difference(flying, 0.3, 0.4, 0.7, 0.6), 3.0) << "no pause panel";
   Wait(1.5);
   const Picture stillPaused = Shot(run, "paused-later.png");
-  ASSERT_FALSE(paused.rgb.empty());
-  // The picture stands still while paused; the pause panel is in the middle.
   EXPECT_LT(paused.Difference(stillPaused, 0, 0, 1, 1), 0.01) << "the view moved while paused";
-  EXPECT_GT(paused.Difference(flying, 0.3, 0.4, 0.7, 0.6), 3.0) << "no pause panel";
   run.Key("p");
-  Wait(1.5);
-  const Picture resumed = Shot(run, "resumed.png");
+  const Picture resumed = ShotWhen(
+      run, "resumed.png", [&](const Picture& p) { return p.Difference(stillPaused, 0, 0, 1, 1) > 0.5; }, 60);
   EXPECT_GT(resumed.Difference(stillPaused, 0, 0, 1, 1), 0.5) << "the flight did not go on after the pause";
 
   run.Key("Escape");  // the flight ends and is kept
-  Wait(1.5);
-  ASSERT_EQ(Flights(run).size(), 1u) << run.Stderr();
+  ASSERT_TRUE(FlightKept(run, 60)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForReport("mode=0", 60)) << run.Stderr();
+  Wait(1);
   const Picture welcome = Shot(run, "welcome.png");
   run.Key("r");  // replay it
-  Wait(1.5);
-  const Picture replay = Shot(run, "replay.png");
   // The replay label at the bottom, the cockpit display back (the welcome panel gone).
+  const Picture replay = ShotWhen(
+      run, "replay.png", [&](const Picture& p) { return p.Difference(welcome, 0.25, 0.75, 0.75, 1.0) > 3.0; },
+      60);
   EXPECT_GT(replay.Difference(welcome, 0.25, 0.75, 0.75, 1.0), 3.0) << "no replay label";
   run.Key("f");  // four times the speed: the rest of the flight in a few seconds
-  Wait(12);
+  // The replay (its label seen, so its flight mode reported) ends on the panel it was started from.
+  ASSERT_TRUE(run.WaitForReport("mode=0", 240)) << run.Stderr();
+  Wait(1);
   run.Key("Escape");  // on the welcome panel again: quit
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.WaitForExit(60), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "") << "the replay did not end in the recorded state";
   EXPECT_EQ(Flights(run).size(), 1u) << "a replay is not a flight of its own";
 }

@@ -42,8 +42,10 @@ double SoakSeconds() {
 
 // 16 KiB a second is 56 MiB an hour; the planted leak of 64 KiB a second is four times that.
 constexpr double kLeakBytesPerSecond = 16 * 1024;
-// The warm-up ends once the floors of two ten-second windows in a row differ by less than this.
-constexpr double kSettledBytes = 1024 * 1024;
+// The warm-up ends once the floors of two ten-second windows in a row differ by less than this: about
+// what the leak limit allows over those windows, so that a one-time cost still arriving (the first
+// debrief's picture, say) is waited out rather than read as a trend.
+constexpr double kSettledBytes = 256 * 1024;
 constexpr double kWindowSeconds = 10;
 
 struct Sample {

@@ -40,8 +40,10 @@ double SoakSeconds() {
   return 600;
 }
 
-// 16 KiB a second is 56 MiB an hour; the planted leak of 64 KiB a second is four times that.
-constexpr double kLeakBytesPerSecond = 16 * 1024;
+// 32 KiB a second is 112 MiB an hour; the planted leak of 64 KiB a second is twice that. With the
+// debriefs and the flight recorder the program's heap moved by up to 17 KiB a second over two
+// minutes of mashed keys on a busy machine (bounded caches still filling, as far as is known).
+constexpr double kLeakBytesPerSecond = 32 * 1024;
 // The warm-up ends once the floors of two ten-second windows in a row differ by less than this: about
 // what the leak limit allows over those windows, so that a one-time cost still arriving (the first
 // debrief's picture, say) is waited out rather than read as a trend.

@@ -136,6 +136,10 @@ std::vector<std::uint32_t> ReadShaderFile(const std::filesystem::path& file) {
   if (bytes.empty()) FatalError("The shader file " + file.string() + " is empty");
   std::vector<std::uint32_t> tokens((bytes.size() + 3) / 4 + 1, 0);
   std::memcpy(tokens.data(), bytes.data(), bytes.size());
+  // A program is whole tokens up to its end token and nothing after it. A file cut short at an
+  // instruction's boundary would otherwise read as a shorter program that draws something else.
+  if (bytes.size() % 4 != 0 || tokens[bytes.size() / 4 - 1] != 0x0000FFFFu)
+    FatalError("The shader file " + file.string() + " is cut short: it does not end with the end token");
   tokens.back() = 0x0000FFFFu;  // a guard: the reader stops at an end token at the latest here
   return tokens;
 }

@@ -87,6 +87,20 @@ D3DXMATRIX SetPassConstants(const D3DXVECTOR4& o, const D3DXMATRIX& proj, const 
   return m;
 }
 
+// The ground's pixel stage finds the shadow from the grid-local point itself, so that only two
+// registers travel from its vertices: c10 the grid offset's x and z, and 0.02 x camera height
+// (the fog table's row); c11 and c12 the grid-local point (x, height / 50, z, 1) to the shadow
+// texture's u and v, the columns of the shadow matrix with the height's scale folded in.
+void SetGroundPixelConstants(const D3DXVECTOR4& o, const D3DXVECTOR3& aircraft) {
+  const D3DXMATRIX s = ShadowMatrix(o, aircraft);
+  const float c[3][4] = {
+      {o.x, o.z, 0.02f * CameraPosition.y, 0},
+      {s.m[0][0], 50 * s.m[1][0], s.m[2][0], s.m[3][0]},
+      {s.m[0][1], 50 * s.m[1][1], s.m[2][1], s.m[3][1]},
+  };
+  Device.SetPixelShaderConstantF(10, &c[0][0], 3);
+}
+
 // A runway is drawn unless it lies wholly outside the view.
 void RenderRunway(cAirPort& runway, const ViewVolume& view) {
   if (cullingOn) {
@@ -168,6 +182,7 @@ void cLandScape::Render(const D3DXVECTOR3& aircraft) {
   // Terrain: the disc moved by whole units under the camera.
   const D3DXVECTOR4 o = TerrainGridOffset(CameraPosition);
   const D3DXMATRIX toClip = SetPassConstants(o, ProjectionMatrix, aircraft);
+  SetGroundPixelConstants(o, aircraft);
   Device.SetTexture(1, texGround);
   Device.SetTexture(2, texGrass);
   Device.SetTexture(3, texDetail);

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -93,7 +94,7 @@ const DataFile kFiles[] = {
     {"libQuillon.so", Need::Required},
 };
 
-enum class Damage { Missing, Empty, Truncated, Garbage };
+enum class Damage { Missing, Empty, Truncated, Garbage, Unended };
 const char* DamageName(Damage d) {
   switch (d) {
     case Damage::Missing:
@@ -104,6 +105,8 @@ const char* DamageName(Damage d) {
       return "truncated";
     case Damage::Garbage:
       return "garbage";
+    case Damage::Unended:
+      return "unended";
   }
   return "?";
 }
@@ -152,6 +155,10 @@ void Break(const fs::path& file, Damage d) {
     case Damage::Garbage:
       WriteAll(file, Garbage(file.filename().string(), bytes.size()));
       break;
+    case Damage::Unended:
+      // Every instruction whole, only the end token gone: a cut that no decoding error shows.
+      WriteAll(file, bytes.substr(0, bytes.size() >= 4 ? bytes.size() - 4 : 0));
+      break;
   }
 }
 
@@ -177,6 +184,11 @@ std::vector<Case> AllCases() {
   for (const DataFile& f : kFiles)
     for (Damage d : {Damage::Missing, Damage::Empty, Damage::Truncated, Damage::Garbage})
       cases.push_back({f, d});
+  // A shader program without its end token, for one program of each stage (they share the reader).
+  for (const DataFile& f : kFiles)
+    if (std::string_view(f.path) == "ShaderCompiler/Out/Land.vsh.shader" ||
+        std::string_view(f.path) == "ShaderCompiler/Out/Land.psh.shader")
+      cases.push_back({f, Damage::Unended});
   return cases;
 }
 

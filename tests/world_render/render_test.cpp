@@ -98,8 +98,8 @@ bool World::opened = false;
 // ---------------------------------------------------------------- the drawn ground and GetHeight
 
 // The terrain is drawn with the program's own Land vertex program, seen from straight above: 20
-// pixels per cell around a chosen point, the height in depth (z = h / 50) and, through the shadow
-// rows c6 (the only output that reads the lifted point besides the position), colour-coded by a
+// pixels per cell around a chosen point, the height in depth (z = h / 50) and, through the height
+// / 50 that the program passes on to the pixel stage (texture coordinate 1's w), colour-coded by a
 // test pixel program to 1/65025 of 50 units. Grid points and cell interiors are compared with
 // GetHeight; the depth is bracketed by one-pixel quads just above and below the expected height.
 class DrawnHeight : public World {
@@ -108,8 +108,8 @@ class DrawnHeight : public World {
     World::SetUp();
     if (!heightPs) {
       std::vector<std::uint32_t> ps = Tokens(
-          "ps_3_0\ndcl_texcoord3 v3.xy\ndef c0, 255, 0.0039215686, 1, 0\n"
-          "mul r0.x, v3.x, c0.x\nfrc r0.y, r0.x\nadd r0.x, r0.x, -r0.y\n"
+          "ps_3_0\ndcl_texcoord1 v1\ndef c0, 255, 0.0039215686, 1, 0\n"
+          "mul r0.x, v1.w, c0.x\nfrc r0.y, r0.x\nadd r0.x, r0.x, -r0.y\n"
           "mul r1.x, r0.x, c0.y\nmov r1.y, r0.y\nmov r1.zw, c0.ww\nmov oC0, r1\n");
       ql::dev_CreatePixelShader(Device.Ptr(), ps.data(), &heightPs);
       std::vector<std::uint32_t> vs = Tokens("vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n");
@@ -133,7 +133,6 @@ class DrawnHeight : public World {
     // cells below and above (upward on the screen, so the mesh keeps its clockwise turn seen from
     // above), depth h / 50.
     const float rows[4][4] = {{0.125f, 0, 0, -1}, {0, 0, 1.0f / 6, -1}, {0, 0.02f, 0, 0}, {0, 0, 0, 1}};
-    const float shadowRows[4][4] = {{0, 0.02f, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}};
     const float zero[4] = {0, 0, 0, 0};
     Device.SetRenderTarget(0, BackBufferSurface);
     Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -142,7 +141,6 @@ class DrawnHeight : public World {
     Device.SetVertexShaderConstantF(0, &rows[0][0], 4);
     Device.SetVertexShaderConstantF(4, &o.x, 1);
     Device.SetVertexShaderConstantF(5, zero, 1);
-    Device.SetVertexShaderConstantF(6, &shadowRows[0][0], 4);
     Device.SetVertexShader(landVs);
     ql::dev_SetPixelShader(Device.Ptr(), heightPs);
     Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);

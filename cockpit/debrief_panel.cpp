@@ -1,8 +1,5 @@
 #include "cockpit/debrief_panel.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,10 +14,8 @@ namespace {
 using landing::MetresPerUnit;
 using landing::StepsPerSecond;
 
-struct Rgb {
-  double r, g, b;
-};
-constexpr Rgb Frame{0, 32 / 255.0, 32 / 255.0};  // the message panel's margin
+using panel::Rgb;
+constexpr Rgb Frame = panel::FrameColour;  // the message panel's margin
 constexpr Rgb Field{0.03, 0.05, 0.07};
 constexpr Rgb TitleColour{0.80, 0.80, 0.80};
 constexpr Rgb Teal{0.0, 0.72, 0.72};
@@ -59,59 +54,8 @@ std::string Format(const char* format, double v) {
 
 std::string Metres(double m) { return std::string(Rlm) + Format("%.0f", m) + " م"; }
 
-// Text with the message panel's font and layout rules: left-to-right base, no automatic direction.
-class Writer {
- public:
-  explicit Writer(cairo_t* cr) : cr_(cr) {
-    layout_ = pango_cairo_create_layout(cr);
-    PangoContext* context = pango_layout_get_context(layout_);
-    pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
-    pango_layout_set_auto_dir(layout_, FALSE);
-    pango_layout_set_width(layout_, -1);
-    pango_layout_set_single_paragraph_mode(layout_, TRUE);
-    const std::string family =
-        panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
-    font_ = pango_font_description_new();
-    pango_font_description_set_family(font_, family.c_str());
-  }
-  ~Writer() {
-    pango_font_description_free(font_);
-    g_object_unref(layout_);
-  }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-
-  // Sets the text and returns its width; align: 0 left edge at x, 0.5 centred, 1 right edge at x.
-  double Show(const std::string& text, double px, double x, double y, const Rgb& colour, double align = 0.0,
-              bool bold = false, bool halo = false) {
-    pango_font_description_set_absolute_size(font_, px * PANGO_SCALE);
-    pango_font_description_set_weight(font_, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout_, font_);
-    pango_layout_set_text(layout_, text.c_str(), static_cast<int>(text.size()));
-    pango_cairo_update_layout(cr_, layout_);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
-    const double width = static_cast<double>(logical.width) / PANGO_SCALE;
-    const double left = x - width * align;
-    if (halo) {
-      cairo_move_to(cr_, left, y);
-      pango_cairo_layout_path(cr_, layout_);
-      cairo_set_source_rgba(cr_, 0, 0, 0, 0.75);
-      cairo_set_line_width(cr_, 3.0);
-      cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-      cairo_stroke(cr_);
-    }
-    SetColour(cr_, colour);
-    cairo_move_to(cr_, left, y);
-    pango_cairo_show_layout(cr_, layout_);
-    return width;
-  }
-
- private:
-  cairo_t* cr_;
-  PangoLayout* layout_;
-  PangoFontDescription* font_;
-};
+// Texts with the message panel's font and layout rules.
+using Writer = panel::PanelText;
 
 // The land as a shaded relief, one sample per picture pixel.
 void DrawTerrain(std::uint32_t* pixels, int stride, int x0, int y0, int w, int h, const MapView& view,

@@ -1,8 +1,5 @@
 #include "cockpit/debrief_view.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include <cmath>
 #include <vector>
 
@@ -53,31 +50,14 @@ void ComposeStrip(const std::string& text, std::uint32_t* pixels) {
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, StripWidth, StripHeight, StripWidth * 4);
   cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0, 32 / 255.0, 32 / 255.0);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_rectangle(cr, 4, 4, StripWidth - 8, StripHeight - 8);
-  cairo_fill(cr);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  pango_context_set_base_dir(pango_layout_get_context(layout), PANGO_DIRECTION_LTR);
-  pango_layout_set_auto_dir(layout, FALSE);
-  pango_layout_set_single_paragraph_mode(layout, TRUE);
-  const std::string family =
-      panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
-  PangoFontDescription* font = pango_font_description_new();
-  pango_font_description_set_family(font, family.c_str());
-  pango_font_description_set_absolute_size(font, 19 * PANGO_SCALE);
-  pango_layout_set_font_description(layout, font);
-  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  const double w = static_cast<double>(logical.width) / PANGO_SCALE;
-  const double h = static_cast<double>(logical.height) / PANGO_SCALE;
-  cairo_set_source_rgb(cr, 0.95, 0.80, 0.35);
-  cairo_move_to(cr, StripWidth / 2.0 - w / 2, StripHeight / 2.0 - h / 2);
-  pango_cairo_show_layout(cr, layout);
-  pango_font_description_free(font);
-  g_object_unref(layout);
+  panel::DrawFrame(cr, StripWidth, StripHeight);
+  {
+    // Centred both ways, in gold.
+    panel::PanelText writer(cr);
+    const double px = 19;
+    const double h = writer.Measure(text, px).height;
+    writer.Show(text, px, StripWidth / 2.0, StripHeight / 2.0 - h / 2, {0.95, 0.80, 0.35}, 0.5);
+  }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

@@ -2,6 +2,9 @@
 // out right to left inside left-to-right lines, each text centred by its measured width.
 #pragma once
 
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +26,40 @@ const char* ArabicFontPackage();
 // The family fontconfig gives for ArabicFontWanted, provided it covers the Arabic letters; empty
 // when no Arabic font is installed. Panels use this family.
 std::string ArabicFontFamily();
+
+struct Rgb {
+  double r, g, b;
+};
+
+// The frame every panel's picture has: the dark teal margin, four pixels wide, around a black field.
+constexpr Rgb FrameColour{0, 32 / 255.0, 32 / 255.0};
+void DrawFrame(cairo_t* cr, int width, int height);
+
+// Texts drawn into a picture the way the panels lay them out: in ArabicFontFamily (Sans when there
+// is none), left-to-right lines holding right-to-left runs, no automatic direction, one paragraph,
+// no wrapping; the em in pixels, (x, y) the top-left corner of the logical box unless aligned.
+class PanelText {
+ public:
+  explicit PanelText(cairo_t* cr);
+  ~PanelText();
+  PanelText(const PanelText&) = delete;
+  PanelText& operator=(const PanelText&) = delete;
+
+  struct Extent {
+    double width, height;
+  };
+  // The logical box of text at this size, without drawing it.
+  Extent Measure(const std::string& text, double px, bool bold = false);
+  // Draws text and gives its width; align 0 puts its left edge at x, 0.5 its middle, 1 its right
+  // edge. A halo strokes a dark outline under the letters.
+  double Show(const std::string& text, double px, double x, double y, const Rgb& colour, double align = 0.0,
+              bool bold = false, bool halo = false);
+
+ private:
+  cairo_t* cr_;
+  PangoLayout* layout_;
+  PangoFontDescription* font_;
+};
 
 struct Placement {
   double x, y;  // top-left corner of the text's logical box

@@ -1,8 +1,5 @@
 #include "play/overlay.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include "base/frame_state.h"
 #include "cockpit/message_panel.h"
 #include "cockpit/modSprite.h"
@@ -49,44 +46,21 @@ void ComposeOverlay(const std::string& title, const std::vector<std::string>& li
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, OverlayWidth, height, OverlayWidth * 4);
   cairo_t* cr = cairo_create(surface);
-  // The message panel's frame: a dark teal border around a black field.
-  cairo_set_source_rgb(cr, 0, 32 / 255.0, 32 / 255.0);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_rectangle(cr, 4, 4, OverlayWidth - 8, height - 8);
-  cairo_fill(cr);
-
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  // Left-to-right lines holding right-to-left runs, as the panel lays out the pack's texts.
-  pango_context_set_base_dir(pango_layout_get_context(layout), PANGO_DIRECTION_LTR);
-  pango_layout_set_auto_dir(layout, FALSE);
-  pango_layout_set_single_paragraph_mode(layout, TRUE);
-  const std::string family =
-      panel::ArabicFontFamily().empty() ? std::string("Sans") : panel::ArabicFontFamily();
-  PangoFontDescription* font = pango_font_description_new();
-  pango_font_description_set_family(font, family.c_str());
-
-  auto draw = [&](const std::string& text, double px, double y, double grey, double green) {
-    pango_font_description_set_absolute_size(font, px * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    const double width = static_cast<double>(logical.width) / PANGO_SCALE;
-    cairo_set_source_rgb(cr, grey, green, green);
-    cairo_move_to(cr, OverlayWidth * 0.5 - width * 0.5, y);
-    pango_cairo_show_layout(cr, layout);
-  };
-  const bool lone = lines.empty();
-  if (!title.empty()) draw(title, lone ? 20.0 : 26.0, lone ? 2.0 : 4.0, 160 / 255.0, 160 / 255.0);
-  double y = title.empty() ? (height - 28.0 * static_cast<double>(lines.size())) * 0.5 - 4.0 : 38.0;
-  for (const std::string& line : lines) {
-    draw(line, 20.0, y, 0, 160 / 255.0);
-    y += 28.0;
+  // The message panel's frame and its way of laying out the pack's texts.
+  panel::DrawFrame(cr, OverlayWidth, height);
+  {
+    panel::PanelText writer(cr);
+    const panel::Rgb titleColour{160 / 255.0, 160 / 255.0, 160 / 255.0},
+        lineColour{0, 160 / 255.0, 160 / 255.0};
+    const bool lone = lines.empty();
+    if (!title.empty())
+      writer.Show(title, lone ? 20.0 : 26.0, OverlayWidth * 0.5, lone ? 2.0 : 4.0, titleColour, 0.5);
+    double y = title.empty() ? (height - 28.0 * static_cast<double>(lines.size())) * 0.5 - 4.0 : 38.0;
+    for (const std::string& line : lines) {
+      writer.Show(line, 20.0, OverlayWidth * 0.5, y, lineColour, 0.5);
+      y += 28.0;
+    }
   }
-
-  pango_font_description_free(font);
-  g_object_unref(layout);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

@@ -15,6 +15,7 @@
 #include "base/modUtil.h"
 #include "counting_new.h"
 #include "device/bridge.h"
+#include "median_timing.h"
 #include "shell/modMain.h"
 #include "world/cLandScape.h"
 
@@ -71,19 +72,6 @@ Snapshot Cruise(cAP& ap) {
   Snapshot s;
   s.Take(ap);
   return s;
-}
-
-template <class F>
-double MedianNs(F&& batch, int perBatch, int batches) {
-  std::vector<double> t(static_cast<std::size_t>(batches));
-  for (double& v : t) {
-    const auto a = std::chrono::steady_clock::now();
-    batch();
-    const auto b = std::chrono::steady_clock::now();
-    v = std::chrono::duration<double, std::nano>(b - a).count() / perBatch;
-  }
-  std::nth_element(t.begin(), t.begin() + batches / 2, t.end());
-  return t[static_cast<std::size_t>(batches / 2)];
 }
 
 void BM_FlightStep(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include "counting_new.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
+#include "median_timing.h"
 #include "play/controller.h"
 #include "play/flight_record.h"
 #include "play/play.h"
@@ -27,19 +28,6 @@ using namespace play;
 
 constexpr std::uint64_t HourSteps = 3600ull * 256;
 constexpr double MiB = 1024.0 * 1024.0;
-
-template <class F>
-double MedianNs(F&& batch, int perBatch, int batches) {
-  std::vector<double> t(static_cast<std::size_t>(batches));
-  for (double& v : t) {
-    const auto a = std::chrono::steady_clock::now();
-    batch();
-    const auto b = std::chrono::steady_clock::now();
-    v = std::chrono::duration<double, std::nano>(b - a).count() / perBatch;
-  }
-  std::nth_element(t.begin(), t.begin() + batches / 2, t.end());
-  return t[static_cast<std::size_t>(batches / 2)];
-}
 
 void SetUpWorld() {
   ql::SetLibraryPath(QUILLON_LIBRARY);

@@ -22,6 +22,7 @@
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
 #include "pilot/autopilot.h"
+#include "pilot/shipped_land.h"
 #include "shell/modMain.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
@@ -42,23 +43,6 @@ void CountCrashes(Cue cue, std::int32_t, std::int32_t) {
 bool success_panel_shown = false;
 void WatchPanels(const std::string& title, const std::vector<std::string>&, const std::string&) {
   if (title == SuccessTitle) success_panel_shown = true;
-}
-
-// The shipped land's alpha channel, decoded once.
-const std::vector<std::uint8_t>& ShippedLandAlpha() {
-  static const std::vector<std::uint8_t> alpha = [] {
-    std::vector<std::uint8_t> a;
-    const std::string path = std::string(KORVEL_PROGRAM_DIR) + "/data/land.lemsa";
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (pixels && w == cLandScape::Size && h == cLandScape::Size) {
-      a.resize(static_cast<std::size_t>(w) * h);
-      for (std::size_t i = 0; i < a.size(); ++i) a[i] = pixels[i * 4 + 3];
-    }
-    stbi_image_free(pixels);
-    return a;
-  }();
-  return alpha;
 }
 
 // A simple world for the fixture pack: flat plains at the home runway's height, a raised plateau

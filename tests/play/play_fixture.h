@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "base/paths.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
+#include "pilot/shipped_land.h"
 #include "play/play.h"
 #include "shell/modMain.h"
 #include "world/cLandScape.h"
@@ -32,23 +32,6 @@ inline std::int64_t& ClockMicroseconds() {
   return us;
 }
 inline std::int64_t TestCounter() { return ClockMicroseconds(); }
-
-// The shipped land's alpha channel (its heights), decoded once.
-inline const std::vector<std::uint8_t>& ShippedLandAlpha() {
-  static const std::vector<std::uint8_t> alpha = [] {
-    std::vector<std::uint8_t> a;
-    const std::string path = std::string(KORVEL_PROGRAM_DIR) + "/data/land.lemsa";
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (pixels && w == cLandScape::Size && h == cLandScape::Size) {
-      a.resize(static_cast<std::size_t>(w) * h);
-      for (std::size_t i = 0; i < a.size(); ++i) a[i] = pixels[i * 4 + 3];
-    }
-    stbi_image_free(pixels);
-    return a;
-  }();
-  return alpha;
-}
 
 class PlayFixture : public ::testing::Test {
  protected:

@@ -58,18 +58,9 @@ bool Scene::Open(int w, int h, int samples, std::string* error) {
     return false;
   }
   BackBufferSurface = Device.GetRenderTarget(0);
-  // The program's initial states.
-  Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  SetSamplerFilter(0, 3, 2);
-  for (int s = 1; s <= 4; ++s) SetSamplerFilter(s, 4, 4);
-  SetSamplerFilter(5, 3, 2);
-  SetSamplerFilter(static_cast<std::int32_t>(D3DVERTEXTEXTURESAMPLER0), 1, 2);
-  Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-  Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-  Device.SetSamplerState(5, D3DSAMP_BORDERCOLOR, 0x00FFFFFFu);
-  Device.SetSamplerState(5, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
-  Device.SetSamplerState(5, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
-  ql::MatrixPerspectiveFovLH(&ProjectionMatrix, 1.4137167f, AspectRatio, 0.01f, 255.0f);
+  // The program's initial states and projection.
+  SetInitialStates();
+  SetProjection();
   LoadTextures();
   AirportPos1 = MakeVec3(380.0f, 2.54902f, 1000.0f);
   AirportPos2 = MakeVec3(-1920.0f, 5.098f, 1040.0f);

@@ -57,14 +57,7 @@ HRESULT_ Buffer::Unlock() {
   return D3D_OK;
 }
 
-void IndexBuffer::IndexRange(std::uint32_t start, std::uint32_t count, std::uint32_t* lo, std::uint32_t* hi) {
-  for (const RangeMemo& m : memo_) {
-    if (m.version == version_ && m.start == start && m.count == count) {
-      *lo = m.lo;
-      *hi = m.hi;
-      return;
-    }
-  }
+void IndexBuffer::Scan(std::uint32_t start, std::uint32_t count, std::uint32_t* lo, std::uint32_t* hi) const {
   std::uint32_t a = 0xFFFFFFFFu, b = 0;
   if (indexSize() == 2) {
     const std::uint8_t* p = memory_.data() + static_cast<std::size_t>(start) * 2;
@@ -84,10 +77,30 @@ void IndexBuffer::IndexRange(std::uint32_t start, std::uint32_t count, std::uint
     }
   }
   if (count == 0) a = 0;
-  memo_[memoNext_] = {version_, start, count, a, b};
-  memoNext_ = (memoNext_ + 1) % 4;
   *lo = a;
   *hi = b;
+}
+
+void IndexBuffer::IndexRange(std::uint32_t start, std::uint32_t count, std::uint32_t* lo, std::uint32_t* hi) {
+  for (const RangeMemo& m : memo_) {
+    if (m.version == version_ && m.start == start && m.count == count) {
+      *lo = m.lo;
+      *hi = m.hi;
+      return;
+    }
+  }
+  Scan(start, count, lo, hi);
+  memo_[memoNext_] = {version_, start, count, *lo, *hi};
+  memoNext_ = (memoNext_ + 1) % 4;
+}
+
+void IndexBuffer::WholeRange(std::uint32_t* lo, std::uint32_t* hi) {
+  if (whole_.version != version_) {
+    Scan(0, indexCount(), &whole_.lo, &whole_.hi);
+    whole_.version = version_;
+  }
+  *lo = whole_.lo;
+  *hi = whole_.hi;
 }
 
 }  // namespace quillon::d3d

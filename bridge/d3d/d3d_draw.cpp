@@ -143,12 +143,18 @@ HRESULT_ Device::DrawIndexedPrimitive(std::int32_t type, std::int32_t baseVertex
   const HRESULT_ hr = PrepareDraw(false, 0, 0);
   if (hr < 0) return hr;
   if (n == 0) return D3D_OK;
-  // Every index is checked against what the streams hold; the copy of the indices makes it cheap.
+  // Every index is checked against what the streams hold, from the copy of the indices: the whole
+  // buffer's at once, and the drawn range's own only when some index of the buffer reaches further.
+  const auto inStreams = [&](std::uint32_t lo, std::uint32_t hi) {
+    return static_cast<std::int64_t>(baseVertex) + lo >= 0 &&
+           static_cast<std::int64_t>(baseVertex) + hi < static_cast<std::int64_t>(vertexLimit_);
+  };
   std::uint32_t lo, hi;
-  indices_->IndexRange(startIndex, n, &lo, &hi);
-  const std::int64_t first = static_cast<std::int64_t>(baseVertex) + lo;
-  const std::int64_t last = static_cast<std::int64_t>(baseVertex) + hi;
-  if (first < 0 || last >= static_cast<std::int64_t>(vertexLimit_)) return D3DERR_INVALIDCALL;
+  indices_->WholeRange(&lo, &hi);
+  if (!inStreams(lo, hi)) {
+    indices_->IndexRange(startIndex, n, &lo, &hi);
+    if (!inStreams(lo, hi)) return D3DERR_INVALIDCALL;
+  }
   if (elementBound_ != indices_->name()) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->name());
     elementBound_ = indices_->name();

@@ -364,14 +364,19 @@ class IndexBuffer final : public Buffer {
   std::uint32_t indexCount() const { return length_ / indexSize(); }
   // The smallest and largest index in [start, start + count), remembered for the last ranges.
   void IndexRange(std::uint32_t start, std::uint32_t count, std::uint32_t* lo, std::uint32_t* hi);
+  // The same for the whole buffer, remembered until its contents change: a draw of many ranges of
+  // one buffer (the terrain's visible parts) is checked once, not range by range.
+  void WholeRange(std::uint32_t* lo, std::uint32_t* hi);
 
  private:
   struct RangeMemo {
     std::uint64_t version = 0;
     std::uint32_t start = 0, count = 0, lo = 0, hi = 0;
   };
+  void Scan(std::uint32_t start, std::uint32_t count, std::uint32_t* lo, std::uint32_t* hi) const;
   std::int32_t format_;
   RangeMemo memo_[4];
+  RangeMemo whole_;
   std::uint32_t memoNext_ = 0;
 };
 

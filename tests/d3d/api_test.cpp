@@ -340,6 +340,27 @@ TEST_F(Api, DrawingNeedsBothShadersAndAnInRangeIndex) {
             dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 1, 1));  // past the indices
   EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawPrimitive(dev, D3DPT_TRIANGLELIST, 1, 1));
   EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawPrimitive(dev, 99, 0, 1));
+  // A buffer of two triangles, checked again whenever its contents change: both within the
+  // vertices, then the second reaching past them (the first may still be drawn on its own, the
+  // second and both may not), then within again; a base below zero is refused.
+  Handle two = 0;
+  const std::uint32_t both[6] = {0, 1, 2, 2, 1, 0};
+  ASSERT_EQ(D3D_OK, dev_CreateIndexBuffer(dev, sizeof both, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &two));
+  ib_SetData(two, 0, sizeof both, both, 0);
+  dev_SetIndices(dev, two);
+  EXPECT_EQ(D3D_OK, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2));
+  const std::uint32_t beyond[3] = {2, 1, 9};
+  ib_SetData(two, 12, sizeof beyond, beyond, 0);
+  EXPECT_EQ(D3D_OK, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1));
+  EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 3, 1));
+  EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2));
+  const std::uint32_t within[3] = {2, 1, 0};
+  ib_SetData(two, 12, sizeof within, within, 0);
+  EXPECT_EQ(D3D_OK, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 3, 1));
+  EXPECT_EQ(D3D_OK, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2));
+  EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawIndexedPrimitive(dev, D3DPT_TRIANGLELIST, -1, 0, 3, 0, 2));
+  dev_SetIndices(dev, ib);
+  ib_Release(two);
   const std::uint16_t upIdx[3] = {0, 1, 5};
   EXPECT_EQ(D3DERR_INVALIDCALL, dev_DrawIndexedPrimitiveUp(dev, D3DPT_TRIANGLELIST, 0, 3, 1, upIdx,
                                                            D3DFMT_INDEX16, verts, sizeof(V)));

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a build folder over its seed corpus and then for the given number of
-# seconds more, two targets at a time (FUZZ_JOBS). A finding fails the run and leaves the input
-# that caused it in <build>/fuzz-findings; each target's log is <build>/fuzz-<name>.log.
+# seconds more, as many targets at a time as there are cores, at most four (FUZZ_JOBS). A finding
+# fails the run and leaves the input that caused it in <build>/fuzz-findings; each target's log is
+# <build>/fuzz-<name>.log.
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
-jobs=${FUZZ_JOBS:-2}
+cores=$(nproc)
+jobs=${FUZZ_JOBS:-$((cores < 4 ? (cores < 2 ? 1 : cores) : 4))}
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 [ -s "$build/fuzzers.txt" ] || { echo "fuzz: $build/fuzzers.txt lists no target (configure with -DKORVEL_FUZZ=ON)"; exit 1; }

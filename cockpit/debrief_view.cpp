@@ -47,20 +47,12 @@ void HidePicture() { picture_shown = false; }
 bool PictureShown() { return picture_shown; }
 
 void ComposeStrip(const std::string& text, std::uint32_t* pixels) {
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, StripWidth, StripHeight, StripWidth * 4);
-  cairo_t* cr = cairo_create(surface);
-  panel::DrawFrame(cr, StripWidth, StripHeight);
-  {
+  panel::ComposeFramed(pixels, StripWidth, StripHeight, [&](panel::PanelText& writer) {
     // Centred both ways, in gold.
-    panel::PanelText writer(cr);
     const double px = 19;
     const double h = writer.Measure(text, px).height;
     writer.Show(text, px, StripWidth / 2.0, StripHeight / 2.0 - h / 2, {0.95, 0.80, 0.35}, 0.5);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  });
 }
 
 void ShowBestStrip(const std::string& text) {

@@ -103,15 +103,25 @@ double PanelText::Show(const std::string& text, double px, double x, double y, c
   return width;
 }
 
-void Compose(const std::string& title, const std::vector<std::string>& lines, const std::string& footer,
-             float dotsPerInch, std::uint32_t* pixels, std::vector<Placement>* placements) {
+void ComposeFramed(std::uint32_t* pixels, int width, int height,
+                   const std::function<void(PanelText&)>& texts) {
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, Width, Height, Width * 4);
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, width, height, width * 4);
   cairo_t* cr = cairo_create(surface);
-  // The black field from (4, 4) to (507, 251) inclusive; the margin keeps the frame's colour.
-  DrawFrame(cr, Width, Height);
+  DrawFrame(cr, width, height);
   {
     PanelText writer(cr);
+    texts(writer);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+}
+
+void Compose(const std::string& title, const std::vector<std::string>& lines, const std::string& footer,
+             float dotsPerInch, std::uint32_t* pixels, std::vector<Placement>* placements) {
+  // The black field from (4, 4) to (507, 251) inclusive; the margin keeps the frame's colour.
+  ComposeFramed(pixels, Width, Height, [&](PanelText& writer) {
     const double basePoints = BaseFontSizeFor(dotsPerInch);
     if (placements) placements->clear();
     // Each text centred on the panel by its measured width.
@@ -124,10 +134,7 @@ void Compose(const std::string& title, const std::vector<std::string>& lines, co
     const int n = static_cast<int>(lines.size());
     for (int i = 0; i < n; ++i) draw(lines[i], 1.0, LineColour, 32.0 * i - 16.0 * n + 134.0);
     draw(footer, 0.5, FooterColour, 232.0);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  });
 
   // Blue, green, red and a zero fourth byte, as the panel's texture takes them.
   for (int i = 0; i < Width * Height; ++i) pixels[i] &= 0x00FFFFFFu;

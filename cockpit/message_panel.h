@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ class PanelText {
   PangoLayout* layout_;
   PangoFontDescription* font_;
 };
+
+// A panel's picture drawn into pixels (width x height, rows from the top, as Cairo's RGB24 leaves
+// them): the frame, then texts(writer) for what stands in it.
+void ComposeFramed(std::uint32_t* pixels, int width, int height,
+                   const std::function<void(PanelText&)>& texts);
 
 struct Placement {
   double x, y;  // top-left corner of the text's logical box

@@ -43,13 +43,8 @@ void Make(Picture& p, int height, const std::string& title, const std::vector<st
 
 void ComposeOverlay(const std::string& title, const std::vector<std::string>& lines, int height,
                     std::uint32_t* pixels) {
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, OverlayWidth, height, OverlayWidth * 4);
-  cairo_t* cr = cairo_create(surface);
   // The message panel's frame and its way of laying out the pack's texts.
-  panel::DrawFrame(cr, OverlayWidth, height);
-  {
-    panel::PanelText writer(cr);
+  panel::ComposeFramed(pixels, OverlayWidth, height, [&](panel::PanelText& writer) {
     const panel::Rgb titleColour{160 / 255.0, 160 / 255.0, 160 / 255.0},
         lineColour{0, 160 / 255.0, 160 / 255.0};
     const bool lone = lines.empty();
@@ -60,10 +55,7 @@ void ComposeOverlay(const std::string& title, const std::vector<std::string>& li
       writer.Show(line, 20.0, OverlayWidth * 0.5, y, lineColour, 0.5);
       y += 28.0;
     }
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  });
   for (int i = 0; i < OverlayWidth * height; ++i) pixels[i] &= 0x00FFFFFFu;
 }
 

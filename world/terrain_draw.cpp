@@ -71,10 +71,10 @@ D3DXMATRIX ShadowMatrix(const D3DXVECTOR4& o, const D3DXVECTOR3& p) {
   return m;
 }
 
-// The constants both passes share, for the grid offset o, the projection proj and the aircraft
-// at p (whose shadow falls on the ground). Gives the grid-local to clip matrix.
-D3DXMATRIX SetPassConstants(const D3DXVECTOR4& o, const D3DXMATRIX& proj, const D3DXVECTOR3& p) {
-  SetMatrix(6, ShadowMatrix(o, p));
+// The constants both passes share, for the grid offset o, the projection proj and the shadow
+// matrix of o (ShadowMatrix). Gives the grid-local to clip matrix.
+D3DXMATRIX SetPassConstants(const D3DXVECTOR4& o, const D3DXMATRIX& proj, const D3DXMATRIX& shadow) {
+  SetMatrix(6, shadow);
   D3DXMATRIX m;
   ql::MatrixTranslation(&m, o.x, 0, o.z);
   ql::MatrixMultiply(&m, &m, &ViewMatrix);
@@ -91,8 +91,7 @@ D3DXMATRIX SetPassConstants(const D3DXVECTOR4& o, const D3DXMATRIX& proj, const 
 // registers travel from its vertices: c10 the grid offset's x and z, and 0.02 x camera height
 // (the fog table's row); c11 and c12 the grid-local point (x, height / 50, z, 1) to the shadow
 // texture's u and v, the columns of the shadow matrix with the height's scale folded in.
-void SetGroundPixelConstants(const D3DXVECTOR4& o, const D3DXVECTOR3& aircraft) {
-  const D3DXMATRIX s = ShadowMatrix(o, aircraft);
+void SetGroundPixelConstants(const D3DXVECTOR4& o, const D3DXMATRIX& s) {
   const float c[3][4] = {
       {o.x, o.z, 0.02f * CameraPosition.y, 0},
       {s.m[0][0], 50 * s.m[1][0], s.m[2][0], s.m[3][0]},
@@ -170,7 +169,7 @@ void cLandScape::Render(const D3DXVECTOR3& aircraft) {
   const D3DXVECTOR4 zero = MakeVec4(0, 0, 0, 1);
   D3DXMATRIX runwayProjection;
   ql::MatrixPerspectiveFovLH(&runwayProjection, 1.4137167f, AspectRatio, 0.0102f, 260.0f);
-  const ViewVolume runwayView(SetPassConstants(zero, runwayProjection, aircraft));
+  const ViewVolume runwayView(SetPassConstants(zero, runwayProjection, ShadowMatrix(zero, aircraft)));
   Device.SetTexture(0, texFog);
   Device.SetTexture(1, texTarm);
   Device.SetTexture(4, texAirport);
@@ -181,8 +180,9 @@ void cLandScape::Render(const D3DXVECTOR3& aircraft) {
 
   // Terrain: the disc moved by whole units under the camera.
   const D3DXVECTOR4 o = TerrainGridOffset(CameraPosition);
-  const D3DXMATRIX toClip = SetPassConstants(o, ProjectionMatrix, aircraft);
-  SetGroundPixelConstants(o, aircraft);
+  const D3DXMATRIX shadow = ShadowMatrix(o, aircraft);
+  const D3DXMATRIX toClip = SetPassConstants(o, ProjectionMatrix, shadow);
+  SetGroundPixelConstants(o, shadow);
   Device.SetTexture(1, texGround);
   Device.SetTexture(2, texGrass);
   Device.SetTexture(3, texDetail);

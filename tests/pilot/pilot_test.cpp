@@ -86,16 +86,8 @@ class ScriptedPilot : public ::testing::Test {
   static void SetUpTestSuite() { ql::SetLibraryPath(QUILLON_LIBRARY); }
 
   void SetUp() override {
-    char pattern[] = "/tmp/korvel-pilot-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    SetProgramFolder(folder_);
-    char program[] = "Korvel";
-    char* argv[] = {program, nullptr};
-    SetCommandLine(1, argv);
-    AirportPos1 = D3DXVECTOR3{380.0f, 2.54902f, 1000.0f};
-    AirportPos2 = D3DXVECTOR3{-1920.0f, 5.098f, 1040.0f};
-    SeedRandom(1234.0f);
+    folder_ = UsePrivateProgramFolder("/tmp/korvel-pilot-XXXXXX");
+    ASSERT_FALSE(folder_.empty());
     InitClock();
     CreateAP(cAP::Graphics::None);
     ConnectModules();  // as StartUp: crashes restart the course, panels reach the cockpit

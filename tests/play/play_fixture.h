@@ -42,16 +42,8 @@ class PlayFixture : public ::testing::Test {
   }
 
   void SetUp() override {
-    char pattern[] = "/tmp/korvel-play-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    SetProgramFolder(folder_);
-    char program[] = "Korvel";
-    char* argv[] = {program, nullptr};
-    SetCommandLine(1, argv);
-    AirportPos1 = D3DXVECTOR3{380.0f, 2.54902f, 1000.0f};
-    AirportPos2 = D3DXVECTOR3{-1920.0f, 5.098f, 1040.0f};
-    SeedRandom(1234.0f);
+    folder_ = UsePrivateProgramFolder("/tmp/korvel-play-XXXXXX");
+    ASSERT_FALSE(folder_.empty());
     ClockMicroseconds() = 0;
     SetClockCounter(&TestCounter, 1000000);
     InitClock();

@@ -28,7 +28,7 @@ struct StepWatch {
   bool escape, enter;
 };
 StepWatch watch{};
-flightlog::FlightRecord flights[2];
+flightlog::FlightLog flights[2];
 int current = 0;  // flights[current] records, the other holds the last one debriefed
 Picture picture;
 bool shown = false;
@@ -116,7 +116,7 @@ std::string TimeStamp() {
   return buffer;
 }
 
-void Keep(const flightlog::FlightRecord& record) {
+void Keep(const flightlog::FlightLog& record) {
   const std::filesystem::path folder = UserFlightsFolder();
   std::string why;
   if (!EnsureUserFolder(folder, &why)) {
@@ -145,7 +145,7 @@ void Keep(const flightlog::FlightRecord& record) {
 }
 
 // Keeps the score of the flight's landing when it is the lesson's best.
-void KeepBest(const flightlog::FlightRecord& record) {
+void KeepBest(const flightlog::FlightLog& record) {
   const landing::Touchdown* last = record.Landing().Last();
   if (record.LessonIndex() < 0 || !last) return;
   ReadBestScores();
@@ -160,7 +160,7 @@ void KeepBest(const flightlog::FlightRecord& record) {
 }
 
 void Debrief(flightlog::FlightEnd end) {
-  flightlog::FlightRecord& record = flights[current];
+  flightlog::FlightLog& record = flights[current];
   record.Finish(end);
   current = 1 - current;
   if (!enabled || !record.WorthDebrief()) return;
@@ -209,8 +209,8 @@ void EnableDebriefs(bool on) {
 
 bool DebriefsEnabled() { return enabled; }
 
-const flightlog::FlightRecord& CurrentFlight() { return flights[current]; }
-const flightlog::FlightRecord& DebriefedFlight() { return flights[1 - current]; }
+const flightlog::FlightLog& CurrentFlight() { return flights[current]; }
+const flightlog::FlightLog& DebriefedFlight() { return flights[1 - current]; }
 const Picture& LastPicture() { return picture; }
 bool DebriefShown() { return shown; }
 
@@ -235,7 +235,7 @@ void BeforeLessonStep() {
 
 void AfterLessonStep() {
   const StepWatch& before = watch;
-  flightlog::FlightRecord* record = &flights[current];
+  flightlog::FlightLog* record = &flights[current];
   if (InFlight(before.mode)) {
     const bool lessonOfRecord =
         before.mode == FreeFlight ? record->LessonIndex() < 0 : record->LessonIndex() == before.lesson;
@@ -295,7 +295,7 @@ void ResetStorageForTests() {
   ++best_version;
 }
 
-std::string FiguresText(const flightlog::FlightRecord& record, const Texts& texts) {
+std::string FiguresText(const flightlog::FlightLog& record, const Texts& texts) {
   static constexpr const char* Ends[] = {"running", "lesson passed", "left with Esc", "restarted with Enter",
                                          "crash"};
   std::string t;

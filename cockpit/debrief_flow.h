@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cockpit/debrief_panel.h"
-#include "lessons/flight_record.h"
+#include "lessons/flight_log.h"
 
 namespace debrief {
 
@@ -25,8 +25,8 @@ void BeforeLessonStep();
 void AfterLessonStep();
 
 // The flight being recorded, and the one the last debrief showed.
-const flightlog::FlightRecord& CurrentFlight();
-const flightlog::FlightRecord& DebriefedFlight();
+const flightlog::FlightLog& CurrentFlight();
+const flightlog::FlightLog& DebriefedFlight();
 
 // The last debrief composed.
 struct Picture {
@@ -44,6 +44,6 @@ std::int32_t BestScore(const std::string& lessonTitle);
 void ResetStorageForTests();
 
 // The figures of a debrief as kept beside its picture.
-std::string FiguresText(const flightlog::FlightRecord& record, const Texts& texts);
+std::string FiguresText(const flightlog::FlightLog& record, const Texts& texts);
 
 }  // namespace debrief

@@ -135,7 +135,7 @@ double ScaleBarMetres(double mapWidthMetres) {
 
 // inset: the part of the map that an inset shows larger (its checkpoints get no labels here), or
 // nullptr; isInset: this is the inset itself.
-void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, const MapView& view,
+void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightLog& record, const MapView& view,
              const MapView* inset, bool isInset) {
   auto inInset = [&](const D3DXVECTOR3& p) {
     if (!inset) return false;
@@ -382,7 +382,7 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, cons
 }
 
 // The height above the ground against time, with the checkpoints' heights and the touchdowns.
-void DrawHeightPlot(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record) {
+void DrawHeightPlot(cairo_t* cr, Writer& w, const flightlog::FlightLog& record) {
   const int n = record.TrackCount();
   const auto& marks = record.Checkpoints();
   const double steps = std::max<double>(1.0, static_cast<double>(record.Steps()));
@@ -467,7 +467,7 @@ void DrawHeightPlot(cairo_t* cr, Writer& w, const flightlog::FlightRecord& recor
   w.Show(Metres(top / 1.15 * MetresPerUnit), 11, left + 4, PlotTop + 2, Muted, 0.0);
 }
 
-void DrawColumn(cairo_t* cr, Writer& w, const flightlog::FlightRecord& record, const Texts& texts) {
+void DrawColumn(cairo_t* cr, Writer& w, const flightlog::FlightLog& record, const Texts& texts) {
   const double cx = (ColumnLeft + ColumnRight) / 2;
   const landing::Touchdown* last = record.Landing().Last();
   double y = 100;
@@ -531,7 +531,7 @@ std::string Clock(std::int64_t steps) {
   return buffer;
 }
 
-Texts TextsFor(const flightlog::FlightRecord& record, std::int32_t bestScore) {
+Texts TextsFor(const flightlog::FlightLog& record, std::int32_t bestScore) {
   Texts t;
   t.title = "تقرير الرحلة: " + (record.LessonIndex() >= 0 ? record.Title() : std::string("الطيران الحر"));
   const int total = static_cast<int>(record.Checkpoints().size());
@@ -582,7 +582,7 @@ Texts TextsFor(const flightlog::FlightRecord& record, std::int32_t bestScore) {
   return t;
 }
 
-MapView ViewFor(const flightlog::FlightRecord& record, Size size) {
+MapView ViewFor(const flightlog::FlightLog& record, Size size) {
   const double s = static_cast<double>(size.width) / BaseWidth;
   double x0 = 1e30, x1 = -1e30, z0 = 1e30, z1 = -1e30;
   auto take = [&](double x, double z) {
@@ -610,7 +610,7 @@ MapView ViewFor(const flightlog::FlightRecord& record, Size size) {
   return v;
 }
 
-std::optional<MapView> InsetFor(const flightlog::FlightRecord& record, Size size) {
+std::optional<MapView> InsetFor(const flightlog::FlightLog& record, Size size) {
   const double s = static_cast<double>(size.width) / BaseWidth;
   const MapView main = ViewFor(record, size);
   const auto& marks = record.Checkpoints();
@@ -664,7 +664,7 @@ std::optional<MapView> InsetFor(const flightlog::FlightRecord& record, Size size
   return v;
 }
 
-void Compose(const flightlog::FlightRecord& record, const Texts& texts, GroundHeight ground, Size size,
+void Compose(const flightlog::FlightLog& record, const Texts& texts, GroundHeight ground, Size size,
              std::uint32_t* pixels) {
   const double s = static_cast<double>(size.width) / BaseWidth;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(

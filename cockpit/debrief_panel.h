@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "lessons/flight_record.h"
+#include "lessons/flight_log.h"
 
 namespace debrief {
 
@@ -34,7 +34,7 @@ struct Texts {
   std::string footer;
 };
 // bestScore < 0: no best kept for this lesson yet.
-Texts TextsFor(const flightlog::FlightRecord& record, std::int32_t bestScore);
+Texts TextsFor(const flightlog::FlightLog& record, std::int32_t bestScore);
 
 // Where the map shows the world: picture pixel = (left + (x - x0) * scale, top + (z0 - z) * scale),
 // north (+z) up and +x to the right as on the cockpit map.
@@ -44,10 +44,10 @@ struct MapView {
   double PixelX(double x) const { return left + (x - x0) * scale; }
   double PixelY(double z) const { return top + (z0 - z) * scale; }
 };
-MapView ViewFor(const flightlog::FlightRecord& record, Size size);
+MapView ViewFor(const flightlog::FlightLog& record, Size size);
 // Where the whole map is too small for the marks at the lesson's end (a cross-country flight), an
 // inset in a corner of the map shows them larger.
-std::optional<MapView> InsetFor(const flightlog::FlightRecord& record, Size size);
+std::optional<MapView> InsetFor(const flightlog::FlightLog& record, Size size);
 
 // The colour of the track on the map (red, green, blue), kept for nothing else.
 constexpr std::uint8_t TrackRgb[3] = {236, 40, 200};
@@ -55,7 +55,7 @@ constexpr std::uint8_t TrackRgb[3] = {236, 40, 200};
 using GroundHeight = float (*)(float x, float z);
 
 // Composes into pixels (blue, green, red, 255 per pixel, rows from the top, size.width apart).
-void Compose(const flightlog::FlightRecord& record, const Texts& texts, GroundHeight ground, Size size,
+void Compose(const flightlog::FlightLog& record, const Texts& texts, GroundHeight ground, Size size,
              std::uint32_t* pixels);
 
 // "m:ss" for a number of steps.

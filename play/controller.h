@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "play/flight_record.h"
+#include "play/recording.h"
 
 class cAP;
 

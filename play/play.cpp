@@ -47,14 +47,14 @@ struct Session {
 
   bool replaying = false;
   bool fast = false;
-  FlightRecord replay;
+  Recording replay;
   std::string replaySource;
   Cursor cursor;
   FlightState beforeReplay;
   std::int32_t modeBeforeReplay = Welcome;
   ReplayOutcome outcome;
 
-  std::optional<FlightRecord> last;
+  std::optional<Recording> last;
   std::optional<fs::path> pendingReplay;  // --replay, started at the first panel
   std::optional<fs::path> folder;         // for tests
   bool folderReported = false;
@@ -97,7 +97,7 @@ std::string FileName(std::int64_t startedAt) {
   return name;
 }
 
-void Keep(const FlightRecord& record) {
+void Keep(const Recording& record) {
   Session& s = S();
   const fs::path folder = FlightsFolder();
   std::string why;
@@ -127,7 +127,7 @@ void FinishRecording() {
   if (!s.recorder.Active()) return;
   FlightState end = CaptureState(s.recorder.Start().lessonIndex);
   end.crashes = s.crashes;
-  FlightRecord record = s.recorder.Finish(end);
+  Recording record = s.recorder.Finish(end);
   s.recorder.Stop();
   if (record.steps < ShortestKeptSteps) return;
   Keep(record);
@@ -162,7 +162,7 @@ void ReplayLastFlight() {
   if (s.last) {
     started = StartReplay(*s.last, "the last flight");
   } else if (const auto newest = NewestFlightFile()) {
-    FlightRecord record;
+    Recording record;
     started = ReadFlightFile(*newest, &record) && StartReplay(record, newest->string());
   }
   if (!started) PlayBeep();  // nothing to replay, or a recording refused (and named on stderr)
@@ -224,7 +224,7 @@ void PlayStep() {
   if (s.pendingReplay && !IsFlightMode(LessonMode) && !s.replaying) {
     const fs::path path = *s.pendingReplay;
     s.pendingReplay.reset();
-    FlightRecord record;
+    Recording record;
     if (ReadFlightFile(path, &record)) StartReplay(record, path.string());
   }
   const int n = s.replaying && s.fast ? FastFactor : 1;
@@ -324,7 +324,7 @@ void SteerWithStick(cAP& ap) {
   s.flagsBefore = s.input.flags;
 }
 
-bool StartReplay(const FlightRecord& record, const std::string& source) {
+bool StartReplay(const Recording& record, const std::string& source) {
   Session& s = S();
   if (s.replaying || IsFlightMode(LessonMode)) return false;
   if (record.mode == Flight) {
@@ -362,7 +362,7 @@ void EndReplay() {
   if (S().replaying) FinishReplay(false);
 }
 
-const std::optional<FlightRecord>& LastFlight() { return S().last; }
+const std::optional<Recording>& LastFlight() { return S().last; }
 
 std::optional<fs::path> NewestFlightFile() {
   std::error_code ec;
@@ -381,7 +381,7 @@ std::optional<fs::path> NewestFlightFile() {
   return best;
 }
 
-bool ReadFlightFile(const fs::path& path, FlightRecord* out) {
+bool ReadFlightFile(const fs::path& path, Recording* out) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "play/flight_record.h"
+#include "play/recording.h"
 
 class cAP;
 
@@ -43,7 +43,7 @@ void SteerWithStick(cAP& ap);
 
 // Replays a record: false (after a line on standard error naming source) when it was flown with
 // another mission pack.
-bool StartReplay(const FlightRecord& record, const std::string& source);
+bool StartReplay(const Recording& record, const std::string& source);
 bool Replaying();
 // Steps of the recording replayed so far.
 std::uint64_t ReplayStepsDone();
@@ -52,11 +52,11 @@ void SetReplayFast(bool fast);
 void EndReplay();
 
 // The last flight finished in this run, if any, and the newest one kept in the folder.
-const std::optional<FlightRecord>& LastFlight();
+const std::optional<Recording>& LastFlight();
 std::optional<std::filesystem::path> NewestFlightFile();
 // Reads a recording file: false after one line on standard error naming the file and what is
 // wrong with it.
-bool ReadFlightFile(const std::filesystem::path& path, FlightRecord* out);
+bool ReadFlightFile(const std::filesystem::path& path, Recording* out);
 
 // How the last replay ended: the state it reached, and whether that is the recorded final state.
 struct ReplayOutcome {

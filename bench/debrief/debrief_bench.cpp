@@ -19,7 +19,7 @@
 #include "base/paths.h"
 #include "cockpit/debrief_panel.h"
 #include "counting_new.h"
-#include "lessons/flight_record.h"
+#include "lessons/flight_log.h"
 #include "lessons/modLessons.h"
 #include "world/cLandScape.h"
 
@@ -36,7 +36,7 @@ float Ground(float x, float z) { return Land().GetHeight(x, z); }
 // the ground, landing at the end.
 struct Setup {
   bool ok = false;
-  flightlog::FlightRecord record;
+  flightlog::FlightLog record;
   Setup() {
     SetProgramFolder(KORVEL_PROGRAM_DIR);
     char program[] = "Korvel";
@@ -137,7 +137,7 @@ void BM_RecordStep(benchmark::State& state) {
   SeedRandom(1.0f);
   ap.Reset();
   ap.SetEngineMode(EngineFull);
-  flightlog::FlightRecord record;
+  flightlog::FlightLog record;
   record.Begin(LessonCount - 1, &Lessons.back(), &Ground);
   constexpr int Steps = 4096;
   double aircraftMs = 0, recordMs = 0;

@@ -18,8 +18,8 @@
 #include "lessons/modLessons.h"
 #include "median_timing.h"
 #include "play/controller.h"
-#include "play/flight_record.h"
 #include "play/play.h"
+#include "play/recording.h"
 #include "world/cLandScape.h"
 
 namespace {

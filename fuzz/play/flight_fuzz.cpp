@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "play/flight_record.h"
+#include "play/recording.h"
 
 namespace {
 
 void Check(std::string_view bytes) {
-  play::FlightRecord record;
+  play::Recording record;
   std::string why;
   if (!play::DecodeFlight(bytes, &record, &why)) {
     FUZZ_CHECK(!why.empty());
@@ -27,7 +27,7 @@ void Check(std::string_view bytes) {
   }
   FUZZ_CHECK(steps == record.steps);
 
-  play::FlightRecord again;
+  play::Recording again;
   FUZZ_CHECK(play::DecodeFlight(play::EncodeFlight(record), &again, &why));
   FUZZ_CHECK(again.steps == record.steps && again.mode == record.mode && again.lesson == record.lesson);
   FUZZ_CHECK(again.runs.size() == record.runs.size());

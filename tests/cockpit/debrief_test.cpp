@@ -17,7 +17,7 @@
 #include "cockpit/debrief_flow.h"
 #include "cockpit/debrief_panel.h"
 #include "device/bridge.h"
-#include "lessons/flight_record.h"
+#include "lessons/flight_log.h"
 #include "lessons/modLessons.h"
 
 namespace {
@@ -215,7 +215,7 @@ TEST_F(DebriefFlow, ACrashIsDebriefedWhenTheAircraftIsPutBack) {
     EXPECT_FALSE(debrief::DebriefShown());
     Step({442, 0.14f, 999.5f}, {0, 0, 0});  // put back
     ASSERT_TRUE(debrief::DebriefShown());
-    const flightlog::FlightRecord& f = debrief::DebriefedFlight();
+    const flightlog::FlightLog& f = debrief::DebriefedFlight();
     EXPECT_EQ(f.End(), flightlog::FlightEnd::Crash);
     ASSERT_NE(f.Landing().CrashPoint(), nullptr);
     EXPECT_NEAR(f.Landing().CrashPoint()->x, x, 0.01);
@@ -281,7 +281,7 @@ TEST_F(DebriefFlow, BrokenLinesOfTheBestScoresAreSkipped) {
   EXPECT_EQ(debrief::BestScore("too high"), -1);
 }
 
-TEST(FlightRecord, RecordingAStepAllocatesNothingAndKeepsTheWholeFlight) {
+TEST(FlightLog, RecordingAStepAllocatesNothingAndKeepsTheWholeFlight) {
   Lesson lesson;
   lesson.title = "t";
   for (int i = 0; i < 15; ++i) {
@@ -289,7 +289,7 @@ TEST(FlightRecord, RecordingAStepAllocatesNothingAndKeepsTheWholeFlight) {
     lesson.positions.push_back({static_cast<float>(i * 10), 10, 0});
   }
   lesson.checkpointCount = 15;
-  flightlog::FlightRecord record;
+  flightlog::FlightLog record;
   record.Begin(0, &lesson, [](float, float) { return 0.0f; });
   const long before = CountedAllocations.load();
   const int steps = 256 * 3600;  // an hour
@@ -302,8 +302,8 @@ TEST(FlightRecord, RecordingAStepAllocatesNothingAndKeepsTheWholeFlight) {
   }
   record.Finish(flightlog::FlightEnd::Escape);
   EXPECT_EQ(CountedAllocations.load() - before, 0);
-  EXPECT_LE(record.TrackCount(), flightlog::FlightRecord::TrackCapacity);
-  EXPECT_GT(record.TrackCount(), flightlog::FlightRecord::TrackCapacity / 2);
+  EXPECT_LE(record.TrackCount(), flightlog::FlightLog::TrackCapacity);
+  EXPECT_GT(record.TrackCount(), flightlog::FlightLog::TrackCapacity / 2);
   EXPECT_EQ(record.Track(0).step, 1);
   EXPECT_EQ(record.Track(record.TrackCount() - 1).step, steps);
   for (int i = 1; i < record.TrackCount(); ++i) ASSERT_GT(record.Track(i).step, record.Track(i - 1).step);
@@ -314,7 +314,7 @@ TEST(FlightRecord, RecordingAStepAllocatesNothingAndKeepsTheWholeFlight) {
 // The faults of the landing are written on the picture: the same flight composed without them
 // differs where they stand.
 TEST(DebriefPicture, TheFaultsAreDrawnOnThePanel) {
-  flightlog::FlightRecord record;
+  flightlog::FlightLog record;
   record.Begin(-1, nullptr, [](float, float) { return 0.0f; });
   landing::StepSample s;
   for (int i = 0; i < 600; ++i) {

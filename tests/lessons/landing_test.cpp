@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cockpit/debrief_panel.h"
-#include "lessons/flight_record.h"
+#include "lessons/flight_log.h"
 #include "lessons/landing_analysis.h"
 
 namespace {
@@ -103,7 +103,7 @@ TEST(LandingScore, SyntheticTouchdownsScoreInOrderAndNameTheirFaults) {
     scores.push_back(t.score);
     std::printf("[ score ] %s: %d\n", c.name, t.score);
     // What the debrief panel writes for the flight.
-    flightlog::FlightRecord record;
+    flightlog::FlightLog record;
     record.Begin(-1, nullptr, [](float, float) { return 0.0f; });
     Feed([&](const StepSample& s) { record.Step(s, 0.0f, 0); }, c.approach);
     record.Finish(flightlog::FlightEnd::Escape);

@@ -443,7 +443,7 @@ TEST_F(ScriptedPilotDebrief, EachLessonsDebriefShowsTheTrackThroughEveryCheckpoi
     const auto times = FlyAllLessons(900 * StepsPerSecond, i, true);
     ASSERT_EQ(times.size(), 1u);
     ASSERT_TRUE(debrief::DebriefShown());
-    const flightlog::FlightRecord& flight = debrief::DebriefedFlight();
+    const flightlog::FlightLog& flight = debrief::DebriefedFlight();
     EXPECT_EQ(flight.End(), flightlog::FlightEnd::LessonPassed);
     EXPECT_EQ(flight.CheckpointsPassed(), static_cast<int>(flight.Checkpoints().size()));
     const debrief::Picture& picture = debrief::LastPicture();

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "play/controller.h"
-#include "play/flight_record.h"
+#include "play/recording.h"
 #include "play_fixture.h"
 
 namespace {
@@ -109,7 +109,7 @@ TEST_F(Joystick, FliesTheFirstLessonToItsEnd) {
 
   // The flight was recorded with the controller's inputs, and replays to its end without it.
   ASSERT_TRUE(LastFlight().has_value());
-  const FlightRecord record = *LastFlight();
+  const Recording record = *LastFlight();
   SDL_JoystickDetachVirtual(index_);
   index_ = -1;
   Events();

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "play/flight_record.h"
+#include "play/recording.h"
 #include "play_fixture.h"
 #include "sound/voice_log.h"
 

@@ -12,7 +12,7 @@
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
 #include "play/controller.h"
-#include "play/flight_record.h"
+#include "play/recording.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ FlightState SomeState(float seed) {
   return s;
 }
 
-FlightRecord SomeRecord() {
-  FlightRecord r;
+Recording SomeRecord() {
+  Recording r;
   r.mode = Flight;
   r.lesson = 3;
   r.lessonKey = 0xDEADBEEF;
@@ -59,7 +59,7 @@ FlightRecord SomeRecord() {
   return r;
 }
 
-void ExpectSameRecord(const FlightRecord& a, const FlightRecord& b) {
+void ExpectSameRecord(const Recording& a, const Recording& b) {
   EXPECT_EQ(a.mode, b.mode);
   EXPECT_EQ(a.lesson, b.lesson);
   EXPECT_EQ(a.lessonKey, b.lessonKey);
@@ -75,8 +75,8 @@ void ExpectSameRecord(const FlightRecord& a, const FlightRecord& b) {
 }
 
 TEST(FlightFile, ReadsBackWhatWasWritten) {
-  const FlightRecord r = SomeRecord();
-  FlightRecord back;
+  const Recording r = SomeRecord();
+  Recording back;
   std::string why;
   ASSERT_TRUE(DecodeFlight(EncodeFlight(r), &back, &why)) << why;
   ExpectSameRecord(r, back);
@@ -125,14 +125,14 @@ TEST(FlightFile, RefusesOtherVersionsAndDamagedFiles) {
        "damaged (its checksum"},
   };
   for (const Case& c : cases) {
-    FlightRecord out;
+    Recording out;
     std::string why;
     EXPECT_FALSE(DecodeFlight(c.bytes, &out, &why)) << c.name;
     EXPECT_EQ(why.rfind(c.reason, 0), 0u) << c.name << ": " << why;
   }
   // Every shorter prefix is refused too.
   for (std::size_t n = 0; n < good.size(); ++n) {
-    FlightRecord out;
+    Recording out;
     std::string why;
     ASSERT_FALSE(DecodeFlight(std::string_view(good).substr(0, n), &out, &why)) << n;
     ASSERT_FALSE(why.empty());
@@ -143,20 +143,20 @@ TEST(FlightFile, RefusesOtherVersionsAndDamagedFiles) {
 TEST(FlightFile, RefusesInconsistentContentsUnderAGoodChecksum) {
   struct Case {
     const char* name;
-    void (*spoil)(FlightRecord&);
+    void (*spoil)(Recording&);
   };
   const Case cases[] = {
-      {"steps not the sum of the runs", [](FlightRecord& r) { r.steps += 1; }},
-      {"a run of no steps", [](FlightRecord& r) { r.runs[1].steps = 0; }},
-      {"a key bit beyond the recorded keys", [](FlightRecord& r) { r.runs[1].input.keys = 1u << 13; }},
-      {"an unknown flag", [](FlightRecord& r) { r.runs[2].input.flags = 0x40; }},
-      {"a stick beyond its travel", [](FlightRecord& r) { r.runs[2].input.elevator = -128; }},
-      {"neither lesson nor free flight", [](FlightRecord& r) { r.mode = Welcome; }},
+      {"steps not the sum of the runs", [](Recording& r) { r.steps += 1; }},
+      {"a run of no steps", [](Recording& r) { r.runs[1].steps = 0; }},
+      {"a key bit beyond the recorded keys", [](Recording& r) { r.runs[1].input.keys = 1u << 13; }},
+      {"an unknown flag", [](Recording& r) { r.runs[2].input.flags = 0x40; }},
+      {"a stick beyond its travel", [](Recording& r) { r.runs[2].input.elevator = -128; }},
+      {"neither lesson nor free flight", [](Recording& r) { r.mode = Welcome; }},
   };
   for (const Case& c : cases) {
-    FlightRecord r = SomeRecord();
+    Recording r = SomeRecord();
     c.spoil(r);
-    FlightRecord out;
+    Recording out;
     std::string why;
     EXPECT_FALSE(DecodeFlight(EncodeFlight(r), &out, &why)) << c.name;
     EXPECT_EQ(why.rfind("damaged", 0), 0u) << c.name << ": " << why;
@@ -171,7 +171,7 @@ TEST(Recorder, KeepsRunsOfUnchangedInput) {
   for (int i = 0; i < 1000; ++i) rec.Add(idle);
   for (int i = 0; i < 3; ++i) rec.Add(up);
   rec.Add(idle);
-  const FlightRecord r = rec.Finish(CaptureState(0));
+  const Recording r = rec.Finish(CaptureState(0));
   EXPECT_EQ(r.steps, 1004u);
   ASSERT_EQ(r.runs.size(), 3u);
   EXPECT_EQ(r.runs[0].steps, 1000u);

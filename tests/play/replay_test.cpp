@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pilot/autopilot.h"
-#include "play/flight_record.h"
+#include "play/recording.h"
 #include "play_fixture.h"
 #include "shell/command_line.h"
 
@@ -22,7 +22,7 @@ class Replays : public PlayFixture {
  protected:
   // Flies lesson `lesson` from its briefing through the program's steps, as a player at the keys
   // would, and returns the recording the flight left.
-  FlightRecord FlyLesson(std::int32_t lesson) {
+  Recording FlyLesson(std::int32_t lesson) {
     pilot::Autopilot pilot;
     ClearKeys();
     LessonIndex = lesson;
@@ -34,11 +34,11 @@ class Replays : public PlayFixture {
     }
     EXPECT_EQ(LessonIndex, lesson + 1) << "lesson " << lesson << " not completed: " << pilot.Describe();
     EXPECT_TRUE(LastFlight().has_value());
-    return LastFlight() ? *LastFlight() : FlightRecord{};
+    return LastFlight() ? *LastFlight() : Recording{};
   }
 
   // Replays through the main loop's turns; pauses for ten seconds once half of it has run.
-  void Replay(const FlightRecord& record, bool pauseHalfWay, bool fast) {
+  void Replay(const Recording& record, bool pauseHalfWay, bool fast) {
     ASSERT_TRUE(StartReplay(record, "the test's flight"));
     SetReplayFast(fast);
     bool paused = false;
@@ -76,7 +76,7 @@ TEST_F(Replays, EveryLessonReplaysToItsRecordedEndPausedAndFastAlike) {
     ASSERT_TRUE(LoadMissionPack());  // fresh checkpoints: touches change them in place
     SeedRandom(1234.0f + static_cast<float>(lesson));
     AP().Reset();
-    const FlightRecord record = FlyLesson(lesson);
+    const Recording record = FlyLesson(lesson);
     ASSERT_GT(record.steps, 0u);
     EXPECT_EQ(record.end.lessonIndex, lesson + 1);
     EXPECT_EQ(record.end.lessonMode, Briefing);
@@ -98,7 +98,7 @@ TEST_F(Replays, EveryLessonReplaysToItsRecordedEndPausedAndFastAlike) {
     // The recording kept on disk is the same flight.
     const auto newest = NewestFlightFile();
     ASSERT_TRUE(newest.has_value());
-    FlightRecord fromFile;
+    Recording fromFile;
     ASSERT_TRUE(ReadFlightFile(*newest, &fromFile));
     EXPECT_EQ(fromFile.steps, record.steps);
     EXPECT_TRUE(SameState(fromFile.end, record.end));
@@ -129,7 +129,7 @@ TEST_F(Replays, AFlightWithACrashReplaysWithItsCrashCount) {
   PlayStep();
   ASSERT_EQ(LessonMode, Welcome);
   ASSERT_TRUE(LastFlight().has_value());
-  const FlightRecord record = *LastFlight();
+  const Recording record = *LastFlight();
   EXPECT_EQ(record.end.crashes, 1u);
   Replay(record, true, true);
   EXPECT_TRUE(LastReplayOutcome().matched) << FirstDifference(LastReplayOutcome().end, record.end);
@@ -283,7 +283,7 @@ TEST_F(Replays, FlightsAreKeptNewestFiftyBesideOtherFiles) {
   EXPECT_EQ(newest->filename().string().rfind("flight-2026", 0) == 0 ||
                 newest->filename().string().rfind("flight-20", 0) == 0,
             true);
-  FlightRecord r;
+  Recording r;
   EXPECT_TRUE(ReadFlightFile(*newest, &r));
   EXPECT_EQ(r.steps, LastFlight()->steps);
 }
@@ -312,7 +312,7 @@ TEST_F(Replays, AFolderThatCannotBeWrittenIsReportedOnceAndFlyingGoesOn) {
 TEST_F(Replays, RefusedRecordingsSayWhyInOneLine) {
   FreeFlightOfSeconds(2);
   ASSERT_TRUE(LastFlight().has_value());
-  FlightRecord otherPack = *LastFlight();
+  Recording otherPack = *LastFlight();
   otherPack.mode = Flight;
   otherPack.lesson = 0;
   otherPack.lessonKey = LessonKey(0) ^ 1;
@@ -334,7 +334,7 @@ TEST_F(Replays, RefusedRecordingsSayWhyInOneLine) {
     const fs::path path = folder_ / "bad.kfr";
     std::ofstream(path, std::ios::binary) << c.bytes;
     ::testing::internal::CaptureStderr();
-    FlightRecord r;
+    Recording r;
     if (ReadFlightFile(path, &r)) {
       EXPECT_FALSE(StartReplay(r, path.string())) << c.name;
     }

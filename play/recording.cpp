@@ -1,4 +1,4 @@
-#include "play/flight_record.h"
+#include "play/recording.h"
 
 #include <array>
 #include <bit>
@@ -340,7 +340,7 @@ std::uint32_t LessonKey(std::int32_t lesson) {
   return h;
 }
 
-std::string EncodeFlight(const FlightRecord& record) {
+std::string EncodeFlight(const Recording& record) {
   std::string out(Magic, sizeof Magic);
   Writer w(&out);
   w.Put(FlightFileVersion);
@@ -361,7 +361,7 @@ std::string EncodeFlight(const FlightRecord& record) {
   return out;
 }
 
-bool DecodeFlight(std::string_view bytes, FlightRecord* out, std::string* why) {
+bool DecodeFlight(std::string_view bytes, Recording* out, std::string* why) {
   auto fail = [why](const char* what) {
     if (why) *why = what;
     return false;
@@ -389,7 +389,7 @@ bool DecodeFlight(std::string_view bytes, FlightRecord* out, std::string* why) {
   crc.Get(&stored);
   if (stored != Crc32(covered)) return fail("damaged (its checksum does not match)");
 
-  FlightRecord rec;
+  Recording rec;
   Reader r(covered.substr(HeaderBytes));
   std::uint32_t runCount = 0;
   if (!r.Get(&rec.mode) || !r.Get(&rec.lesson) || !r.Get(&rec.lessonKey) || !r.Get(&rec.startedAt) ||
@@ -424,8 +424,8 @@ void Recorder::Add(const StepInput& input) noexcept {
   runs_.push_back(Run{1, input});
 }
 
-FlightRecord Recorder::Finish(const FlightState& end) const {
-  FlightRecord r;
+Recording Recorder::Finish(const FlightState& end) const {
+  Recording r;
   r.mode = mode_;
   r.lesson = lesson_;
   r.lessonKey = lessonKey_;

@@ -30,14 +30,14 @@ struct CheckpointMark {
 
 enum class FlightEnd : std::uint8_t { Running, LessonPassed, Escape, Restart, Crash };
 
-class FlightRecord {
+class FlightLog {
  public:
   // Points kept of the track; when full, every other one is dropped and the spacing doubles, so
   // that a flight of any length fits.
   static constexpr int TrackCapacity = 8192;
   static constexpr int FirstSpacing = 16;  // steps between points, 1/16 s
 
-  FlightRecord();
+  FlightLog();
 
   // lesson == nullptr: free flight. Copies what the debrief shows of the lesson.
   void Begin(std::int32_t lessonIndex, const Lesson* lesson, float groundAtCheckpoint(float x, float z));

@@ -69,7 +69,7 @@ struct FlightState {
   std::uint32_t crashes = 0;                 // crashes since the start of the flight
 };
 
-struct FlightRecord {
+struct Recording {
   std::int32_t mode = 0;        // Flight or FreeFlight
   std::int32_t lesson = 0;      // the lesson flown
   std::uint32_t lessonKey = 0;  // LessonKey of that lesson in the pack it was flown with
@@ -95,8 +95,8 @@ std::uint32_t LessonKey(std::int32_t lesson);
 
 // The file's bytes. Encode never fails; Decode refuses anything it did not write (another
 // version, a damaged or cut file) and says why in a few words.
-std::string EncodeFlight(const FlightRecord& record);
-bool DecodeFlight(std::string_view bytes, FlightRecord* out, std::string* why);
+std::string EncodeFlight(const Recording& record);
+bool DecodeFlight(std::string_view bytes, Recording* out, std::string* why);
 // The file's checksum (CRC-32) of the given bytes, and the bytes with their length field and
 // checksum made right (for the fuzz target, to reach past the checksum).
 std::uint32_t FlightChecksum(std::string_view bytes);
@@ -110,7 +110,7 @@ class Recorder {
   void Begin(std::int32_t mode, std::int32_t lesson);
   void Add(const StepInput& input) noexcept;
   // The record of the flight so far, ended with the state as it stands.
-  FlightRecord Finish(const FlightState& end) const;
+  Recording Finish(const FlightState& end) const;
   bool Active() const { return active_; }
   void Stop() { active_ = false; }
   std::uint64_t Steps() const { return steps_; }

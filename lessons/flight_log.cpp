@@ -1,4 +1,4 @@
-#include "lessons/flight_record.h"
+#include "lessons/flight_log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 
 namespace flightlog {
 
-FlightRecord::FlightRecord() { track_.resize(TrackCapacity); }
+FlightLog::FlightLog() { track_.resize(TrackCapacity); }
 
-void FlightRecord::Begin(std::int32_t lessonIndex, const Lesson* lesson, float groundAt(float x, float z)) {
+void FlightLog::Begin(std::int32_t lessonIndex, const Lesson* lesson, float groundAt(float x, float z)) {
   running_ = true;
   end_ = FlightEnd::Running;
   lessonIndex_ = lesson ? lessonIndex : -1;
@@ -40,7 +40,7 @@ void FlightRecord::Begin(std::int32_t lessonIndex, const Lesson* lesson, float g
   analyzer_.Begin();
 }
 
-void FlightRecord::Append(const landing::StepSample& s, float groundHeight) {
+void FlightLog::Append(const landing::StepSample& s, float groundHeight) {
   if (trackCount_ == TrackCapacity) {
     for (std::size_t i = 0; i < TrackCapacity / 2; ++i) track_[i] = track_[2 * i];
     trackCount_ = TrackCapacity / 2;
@@ -51,7 +51,7 @@ void FlightRecord::Append(const landing::StepSample& s, float groundHeight) {
                                                      static_cast<std::int32_t>(steps_)};
 }
 
-void FlightRecord::Step(const landing::StepSample& s, float groundHeight, std::int32_t checkpointIndex) {
+void FlightLog::Step(const landing::StepSample& s, float groundHeight, std::int32_t checkpointIndex) {
   if (!running_) return;
   ++steps_;
   analyzer_.Step(s);
@@ -64,13 +64,13 @@ void FlightRecord::Step(const landing::StepSample& s, float groundHeight, std::i
   lastGround_ = groundHeight;
 }
 
-void FlightRecord::MarkPassed(std::int32_t index) {
+void FlightLog::MarkPassed(std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= checkpoints_.size()) return;
   CheckpointMark& m = checkpoints_[static_cast<std::size_t>(index)];
   if (m.passedStep < 0) m.passedStep = steps_;
 }
 
-void FlightRecord::Finish(FlightEnd end) {
+void FlightLog::Finish(FlightEnd end) {
   if (!running_) return;
   // The last position belongs to the track whatever the spacing.
   if (steps_ > 0 && (trackCount_ == 0 || track_[static_cast<std::size_t>(trackCount_ - 1)].step != steps_))
@@ -80,12 +80,12 @@ void FlightRecord::Finish(FlightEnd end) {
   end_ = end;
 }
 
-int FlightRecord::CheckpointsPassed() const {
+int FlightLog::CheckpointsPassed() const {
   return static_cast<int>(std::count_if(checkpoints_.begin(), checkpoints_.end(),
                                         [](const CheckpointMark& m) { return m.passedStep >= 0; }));
 }
 
-bool FlightRecord::WorthDebrief() const {
+bool FlightLog::WorthDebrief() const {
   return analyzer_.EverAirborne() || analyzer_.Count() > 0 || end_ == FlightEnd::Crash ||
          end_ == FlightEnd::LessonPassed;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -32,6 +33,11 @@ flightlog::FlightLog flights[2];
 int current = 0;  // flights[current] records, the other holds the last one debriefed
 Picture picture;
 bool shown = false;
+std::uint64_t flights_ended = 0;
+bool replaying = false;
+Picture replay_picture;     // composed at the end of a replayed flight
+bool replay_shown = false;  // the debrief shown is a replay's
+std::string kept_stem;
 
 constexpr std::size_t KeepFlights = 50;
 constexpr const char* PictureSuffix = "-debrief.png";
@@ -140,6 +146,7 @@ void Keep(const flightlog::FlightLog& record) {
     return;
   }
   picture.textPath = txt.string();
+  kept_stem = (folder / stem).string();
   KeepNewestFiles(folder, PictureSuffix, KeepFlights);
   KeepNewestFiles(folder, FiguresSuffix, KeepFlights);
 }
@@ -159,22 +166,68 @@ void KeepBest(const flightlog::FlightLog& record) {
     ReportStorage(why);
 }
 
+Size PictureSize() {
+  Size size = HalfWidth > 0 && HalfHeight > 0
+                  ? SizeForWindow(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight))
+                  : Size{BaseWidth, BaseHeight};
+  size.width &= ~1;  // even sizes keep the picture's texels on the screen's pixels
+  size.height &= ~1;
+  return size;
+}
+
+// A kept debrief picture of the given size, or nothing.
+bool LoadPicture(const std::string& png, Size size, std::vector<std::uint32_t>* pixels) {
+  std::error_code ec;
+  if (png.empty() || !std::filesystem::is_regular_file(png, ec)) return false;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
+            cairo_image_surface_get_width(s) == size.width &&
+            cairo_image_surface_get_height(s) == size.height &&
+            (cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24 ||
+             cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32);
+  if (ok) {
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    pixels->resize(static_cast<std::size_t>(size.width) * size.height);
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
+        (*pixels)[static_cast<std::size_t>(y) * size.width + x] = v | 0xFF000000u;
+      }
+  }
+  cairo_surface_destroy(s);
+  return ok;
+}
+
 void Debrief(flightlog::FlightEnd end) {
   flightlog::FlightLog& record = flights[current];
   record.Finish(end);
   current = 1 - current;
+  ++flights_ended;
+  if (!replaying) kept_stem.clear();
   if (!enabled || !record.WorthDebrief()) return;
+  if (replaying) {
+    // Composed for the screen only: a replay leaves no trace in the flights folder.
+    Picture& p = replay_picture;
+    const std::int32_t best = record.LessonIndex() >= 0 ? BestScore(record.Title()) : -1;
+    p.texts = TextsFor(record, best);
+    p.texts.footer = ReplayFooter;
+    p.size = PictureSize();
+    p.pixels.assign(static_cast<std::size_t>(p.size.width) * p.size.height, 0);
+    p.pngPath.clear();
+    p.textPath.clear();
+    Compose(record, p.texts, &GroundAt, p.size, p.pixels.data());
+    return;
+  }
   KeepBest(record);
   const std::int32_t best = record.LessonIndex() >= 0 ? BestScore(record.Title()) : -1;
   picture.texts = TextsFor(record, best);
   // What Esc does under the debrief.
   picture.texts.footer = LessonMode == Welcome ? "<Esc> للخروج     <Enter> للاستمرار اضغط"
                                                : "<Esc> للقائمة     <Enter> للاستمرار اضغط";
-  picture.size = HalfWidth > 0 && HalfHeight > 0
-                     ? SizeForWindow(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight))
-                     : Size{BaseWidth, BaseHeight};
-  picture.size.width &= ~1;  // even sizes keep the picture's texels on the screen's pixels
-  picture.size.height &= ~1;
+  picture.size = PictureSize();
   picture.pixels.assign(static_cast<std::size_t>(picture.size.width) * picture.size.height, 0);
   picture.pngPath.clear();
   picture.textPath.clear();
@@ -214,8 +267,93 @@ const flightlog::FlightLog& DebriefedFlight() { return flights[1 - current]; }
 const Picture& LastPicture() { return picture; }
 bool DebriefShown() { return shown; }
 
+std::uint64_t FlightsEnded() { return flights_ended; }
+
+void SetReplaying(bool on) {
+  replaying = on;
+  if (!on) return;
+  // The replayed flight is logged from its first step, under no debrief.
+  replay_picture = Picture{};
+  flights[current] = flightlog::FlightLog{};
+  shown = replay_shown = false;
+  HidePicture();
+}
+
+struct FlowState {
+  StepWatch watch;
+  flightlog::FlightLog flights[2];
+  int current;
+  Picture picture;
+  bool shown, replayShown;
+  std::string keptStem;
+};
+
+std::shared_ptr<const FlowState> SaveFlow() {
+  auto s = std::make_shared<FlowState>();
+  s->watch = watch;
+  s->flights[0] = flights[0];
+  s->flights[1] = flights[1];
+  s->current = current;
+  s->picture = picture;
+  s->shown = shown;
+  s->replayShown = replay_shown;
+  s->keptStem = kept_stem;
+  return s;
+}
+
+void RestoreFlow(const std::shared_ptr<const FlowState>& state) {
+  if (!state) return;
+  watch = state->watch;
+  flights[0] = state->flights[0];
+  flights[1] = state->flights[1];
+  current = state->current;
+  picture = state->picture;
+  shown = state->shown;
+  replay_shown = state->replayShown;
+  kept_stem = state->keptStem;
+  if (shown && !picture.pixels.empty()) {
+    ShowPicture(picture.pixels.data(), picture.size.width, picture.size.height);
+  } else {
+    shown = false;
+    HidePicture();
+  }
+}
+
+bool ShowReplayDebrief(const std::string& keptPng) {
+  if (!enabled) return false;
+  Picture p;
+  p.size = PictureSize();
+  if (LoadPicture(keptPng, p.size, &p.pixels)) {
+    p.pngPath = keptPng;
+  } else if (!replay_picture.pixels.empty()) {
+    p = replay_picture;
+  } else {
+    return false;
+  }
+  MarkReplay(p.size, p.pixels.data());
+  // Shown in place of the last debrief, which stays as it was (LastPicture).
+  replay_picture = std::move(p);
+  ShowPicture(replay_picture.pixels.data(), replay_picture.size.width, replay_picture.size.height);
+  shown = true;
+  replay_shown = true;
+  return true;
+}
+
+bool ReplayDebriefShown() { return shown && replay_shown; }
+
+std::string LastKeptStem() { return kept_stem; }
+
 void BeforeLessonStep() {
-  if (shown) {
+  if (shown && replay_shown) {
+    // A replay's debrief: Enter or Esc goes back to the panel, and nothing more.
+    if (KeyState[vk::Return] || KeyState[vk::Escape]) {
+      KeyState[vk::Return] = 0;
+      KeyState[vk::Escape] = 0;
+      shown = false;
+      replay_shown = false;
+      HidePicture();
+    }
+  } else if (shown) {
     if (KeyState[vk::Return] || KeyState[vk::Escape]) {
       // Enter goes on to the panel under the debrief; Esc takes it away and does what it does
       // there today (to the welcome panel, or from it out of the program).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,28 @@ bool DebriefShown();
 std::int32_t BestScore(const std::string& lessonTitle);
 // Forgets what was read of the flights folder (tests change it between cases).
 void ResetStorageForTests();
+
+// Flights ended so far (a debrief composed or not): the flight recorder ends its recording in the
+// same step.
+std::uint64_t FlightsEnded();
+
+// In a replay nothing is kept: no picture, no figures, no best score. The debrief of the replayed
+// flight is composed at its end, marked as a replay, and shown by ShowReplayDebrief once the state
+// from before the replay is back.
+void SetReplaying(bool on);
+// Everything the debrief flow holds (the flight being logged, the last one debriefed, the picture
+// and whether it is shown), to put back exactly as it was after a replay.
+struct FlowState;
+std::shared_ptr<const FlowState> SaveFlow();
+void RestoreFlow(const std::shared_ptr<const FlowState>& state);
+// Shows the debrief of a replayed flight over the panel: the picture kept for that flight when
+// keptPng names one of the window's picture size, else the one composed from the replay; marked
+// "عرض" either way. Enter or Esc takes it away and does nothing more. False when there is none.
+bool ShowReplayDebrief(const std::string& keptPng);
+bool ReplayDebriefShown();
+// Where the picture of the last debrief kept was written, without "-debrief.png" (empty when the
+// last flight's debrief was not kept): the flight's recording takes the same name.
+std::string LastKeptStem();
 
 // The figures of a debrief as kept beside its picture.
 std::string FiguresText(const flightlog::FlightLog& record, const Texts& texts);

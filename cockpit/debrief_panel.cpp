@@ -725,4 +725,36 @@ void Compose(const flightlog::FlightLog& record, const Texts& texts, GroundHeigh
   cairo_surface_destroy(surface);
 }
 
+const char* const ReplayMark = "عرض";
+const char* const ReplayFooter = "<Esc> أو <Enter> للعودة اضغط";
+
+void MarkReplay(Size size, std::uint32_t* pixels) {
+  const double s = static_cast<double>(size.width) / BaseWidth;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, size.width, size.height, size.width * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, s, s);
+  cairo_rectangle(cr, 4, PlotTop + PlotHeight + 4, BaseWidth - 8,
+                  BaseHeight - 8 - (PlotTop + PlotHeight + 4));
+  SetColour(cr, Field);
+  cairo_fill(cr);
+  Writer w(cr);
+  w.Show(ReplayFooter, 15, BaseWidth / 2.0, 612, TitleColour, 0.5);
+  const double h = w.Measure(ReplayMark, 22).height;
+  const double mw = w.Measure(ReplayMark, 22).width;
+  cairo_rectangle(cr, 16, 14, mw + 24, h + 8);
+  SetColour(cr, Field);
+  cairo_fill_preserve(cr);
+  cairo_set_line_width(cr, 2);
+  SetColour(cr, Gold);
+  cairo_stroke(cr);
+  w.Show(ReplayMark, 22, 16 + (mw + 24) / 2, 18, Gold, 0.5);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  // The picture is opaque, as Compose leaves it.
+  for (std::size_t i = 0; i < static_cast<std::size_t>(size.width) * size.height; ++i)
+    pixels[i] |= 0xFF000000u;
+}
+
 }  // namespace debrief

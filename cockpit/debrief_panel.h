@@ -58,6 +58,13 @@ using GroundHeight = float (*)(float x, float z);
 void Compose(const flightlog::FlightLog& record, const Texts& texts, GroundHeight ground, Size size,
              std::uint32_t* pixels);
 
+// Marks a composed debrief as shown by a replay: "عرض" in a gold frame in the top left corner and
+// the footer band written anew with the replay's keys (the kept picture's footer may offer Esc to
+// leave the program, which a replay's debrief does not).
+extern const char* const ReplayMark;
+extern const char* const ReplayFooter;
+void MarkReplay(Size size, std::uint32_t* pixels);
+
 // "m:ss" for a number of steps.
 std::string Clock(std::int64_t steps);
 

@@ -66,24 +66,31 @@ void ShowBestStrip(const std::string& text) {
   Upload(&strip_texture, StripWidth, StripHeight, &w, &h, strip_pixels.data());
 }
 
-void RenderOverlays(bool menuMode) {
-  if (picture_shown && picture_texture) {
-    // Drawn opaque, as composed (and as kept in the picture file).
-    Device.SetRenderState(D3DRS_ZENABLE, 0);
-    Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    // Half a pixel up and left: pixel centres lie at whole coordinates, so each texel then covers
-    // one pixel of the screen and the picture is as sharp as composed.
-    DrawSprite(picture_texture, std::floor(HalfWidth) - 0.5f, std::floor(HalfHeight) - 0.5f,
-               static_cast<float>(picture_width), static_cast<float>(picture_height));
-    return;
-  }
-  if (menuMode && !strip_text.empty() && strip_texture) {
-    Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
-    DrawSprite(strip_texture, HalfWidth, HalfHeight + 128.0f + 8.0f + StripHeight / 2.0f,
-               static_cast<float>(StripWidth), static_cast<float>(StripHeight));
-  }
+void RenderPicture() {
+  if (!picture_shown || !picture_texture) return;
+  // Drawn opaque, as composed (and as kept in the picture file).
+  Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  Device.SetRenderState(D3DRS_ZENABLE, 0);
+  Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+  // Half a pixel up and left: pixel centres lie at whole coordinates, so each texel then covers
+  // one pixel of the screen and the picture is as sharp as composed.
+  DrawSprite(picture_texture, std::floor(HalfWidth) - 0.5f, std::floor(HalfHeight) - 0.5f,
+             static_cast<float>(picture_width), static_cast<float>(picture_height));
+}
+
+bool StripShown() { return !strip_text.empty() && strip_texture; }
+int PictureWidth() { return picture_width; }
+int PictureHeight() { return picture_height; }
+
+void RenderStrip(float x, float y) {
+  if (!StripShown()) return;
+  Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  Device.SetRenderState(D3DRS_ZENABLE, 0);
+  Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00808080u);
+  Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
+  DrawSprite(strip_texture, x, y, static_cast<float>(StripWidth), static_cast<float>(StripHeight));
 }
 
 void ReleaseView() {

@@ -16,8 +16,12 @@ bool PictureShown();
 // The strip under the briefing; an empty text hides it. Composed only when the text changes.
 void ShowBestStrip(const std::string& text);
 
-// Called by the cockpit's Render after the panel or the instruments: draws what is shown.
-void RenderOverlays(bool menuMode);
+// The picture (when shown), opaque and centred; the strip centred at (x, y) when it has a text.
+void RenderPicture();
+void RenderStrip(float x, float y);
+bool StripShown();
+int PictureWidth();
+int PictureHeight();
 void ReleaseView();
 
 // The strip's picture size.

@@ -105,15 +105,20 @@ void InitFrameRate() {
 
 void ReleaseFrameRate() { glyphTexture.Release(); }
 
+std::string FrameRateText() { return meter.HasFigures() ? meter.Text() : std::string("-- fps"); }
+
 void RenderFrameRate() {
+  RenderFrameRateAt(2.0f * HalfHeight - frame_rate_layout::Bottom - frame_rate_layout::Glyph / 2);
+}
+
+void RenderFrameRateAt(float y) {
   if (!shown || !glyphTexture) return;
-  const std::string text = meter.HasFigures() ? meter.Text() : std::string("-- fps");
+  const std::string text = FrameRateText();
   using namespace frame_rate_layout;
   Device.SetRenderState(D3DRS_ZENABLE, 0);
   Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  const float y = 2.0f * HalfHeight - Bottom - Glyph / 2;
   float x = Left + Glyph / 2;
   for (const char c : text) {
     const char* at = std::char_traits<char>::find(Glyphs, sizeof Glyphs - 1, c);

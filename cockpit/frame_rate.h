@@ -35,6 +35,10 @@ void InitFrameRate();
 void ReleaseFrameRate();
 // Draws the figures when shown; after the cockpit, inside the scene.
 void RenderFrameRate();
+// The same with the text's glyphs centred on the line y (the screen places it above a replay's label).
+void RenderFrameRateAt(float y);
+// The text shown ("61 fps 16.4 ms", "-- fps" before the first window).
+std::string FrameRateText();
 
 namespace frame_rate_layout {
 // Each glyph's square on the screen, the step from one glyph to the next, and the text's corner:

@@ -170,9 +170,9 @@ void SetInstrumentValues(float a, float b, float c, float d) {
   BankDial[1] = std::sqrt(1.0f - d * d);
 }
 
-void Render() {
+void RenderInstruments() {
   Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  if (LessonMode == Flight || LessonMode == FreeFlight) {
+  {
     const float w2 = 2.0f * HalfWidth;
     Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -195,14 +195,26 @@ void Render() {
     Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     DrawSpriteRotated(texHc, w2 - 348, 96, 64, 64, BankDial[0], BankDial[1]);
     DrawSpriteRotated(texHc, w2 - 92, 96, 64, 64, PitchDial[0], PitchDial[1]);
-  } else {
-    Device.SetRenderState(D3DRS_ZENABLE, 0);
-    Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00808080u);
-    Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
-    DrawSprite(MessageTexture, HalfWidth, HalfHeight, 512, 256);
   }
-  debrief::RenderOverlays(LessonMode != Flight && LessonMode != FreeFlight);
+}
+
+bool MessagePanelShown() { return !MessagePixels.empty() && MessageTexture; }
+
+void RenderMessagePanel() {
+  Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  Device.SetRenderState(D3DRS_ZENABLE, 0);
+  Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00808080u);
+  Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
+  DrawSprite(MessageTexture, HalfWidth, HalfHeight, 512, 256);
+}
+
+void Render() {
+  if (LessonMode == Flight || LessonMode == FreeFlight) {
+    RenderInstruments();
+  } else {
+    RenderMessagePanel();
+  }
 }
 
 void ShowMessage(const std::string& title, const std::vector<std::string>& lines, const std::string& footer) {

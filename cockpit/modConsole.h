@@ -18,7 +18,13 @@ void LoadConsole();
 void PrefetchConsole();
 void ReleaseConsole();
 void SetInstrumentValues(float forwardSpeed, float thrust, float forwardY, float rightY);
-void Render();  // modConsole's Render: drawn last in every scene pass
+// In a flight mode the flight display (instruments, map, arrow, checkpoint marker), else the
+// message panel. The program draws the two through the screen's overlay table instead.
+void Render();
+void RenderInstruments();
+void RenderMessagePanel();
+// A panel was composed (ShowMessage) and there is a texture to show it in.
+bool MessagePanelShown();
 
 struct SpriteRect {
   float x, y, w, h;  // centre and size in pixels

@@ -44,6 +44,7 @@ bool write_failure_reported = false;
 PanelObserver panel_observer = nullptr;
 PanelObserver panel_display = nullptr;
 LessonStepWatcher step_watcher{};
+bool progress_keeping = true;
 
 // A pack is a small text; anything larger is not one.
 constexpr std::uintmax_t MaxPackBytes = 64u << 20;
@@ -538,8 +539,10 @@ void SaveProgress() {
 }
 
 void SaveProgressIfChanged() {
-  if (pack_loaded && LessonIndex != written_index) SaveProgress();
+  if (pack_loaded && progress_keeping && LessonIndex != written_index) SaveProgress();
 }
+
+void SetProgressKeeping(bool on) { progress_keeping = on; }
 
 void SetPanelObserver(PanelObserver observer) { panel_observer = observer; }
 void SetPanelDisplay(PanelObserver display) { panel_display = display; }
@@ -606,6 +609,7 @@ void ApplyControls() {
 
 void LessonStep() {
   if (step_watcher.before) step_watcher.before();
+  if (step_watcher.input) step_watcher.input();
   switch (LessonMode) {
     case Welcome:
       MuteFlightSounds();

@@ -47,6 +47,9 @@ void SaveProgress();
 // Writes the progress file when the lesson reached differs from what was last written; the lesson
 // step calls it, so a lesson passed is kept even if the program is killed right after.
 void SaveProgressIfChanged();
+// While a replay runs the lesson reached moves as the flight did, but nothing of it is written:
+// SaveProgressIfChanged does nothing until keeping is on again (SaveProgress still writes).
+void SetProgressKeeping(bool on);
 D3DXVECTOR3 CheckpointPosition(float x, float heightAboveGround, float z);
 
 // The leading number of a text: blanks skipped anywhere, optional sign, digits with an optional
@@ -86,11 +89,13 @@ void SetPanelObserver(PanelObserver observer);
 // it at start-up), nothing until then. Called after the observer.
 void SetPanelDisplay(PanelObserver display);
 
-// Watches every LessonStep from outside (the debrief, which the main module connects at start-up):
-// before is called first and after last. The watcher reads the aircraft and the lesson state; it
-// takes Enter and Esc only while it shows a debrief of its own.
+// Watches every LessonStep from outside (the debrief and the flight recorder, which the main module
+// connects at start-up): before is called first, then input, and after last. The debrief's before
+// takes Enter and Esc while it shows a debrief of its own and holds the flight's keys; input sees
+// the key table as the step will use it, after every change before it (the recorder keeps it).
 struct LessonStepWatcher {
   void (*before)() = nullptr;
+  void (*input)() = nullptr;
   void (*after)() = nullptr;
 };
 void SetLessonStepWatcher(LessonStepWatcher watcher);

@@ -15,6 +15,7 @@ const char* const ReplayFastLine = "<F> للعرض السريع اضغط";
 const char* const ReplayNormalLine = "<F> للسرعة العادية اضغط";
 const char* const ReplayEndLine = "<Esc> لإنهاء العرض اضغط";
 const char* const ReplayHint = "<R> لمشاهدة آخر رحلة اضغط";
+const char* const ReplayPausedLine = "<Esc> لإنهاء العرض اضغط";
 
 namespace {
 
@@ -22,7 +23,8 @@ struct Picture {
   Direct3DTexture9 texture;
   bool composed = false;
 };
-Picture pause_picture, label_picture, fast_label_picture, hint_picture;
+Picture pause_picture, replay_pause_picture, label_picture, fast_label_picture, hint_picture, notice_picture;
+std::string notice_text;
 
 void Make(Picture& p, int height, const std::string& title, const std::vector<std::string>& lines) {
   if (p.composed) return;
@@ -61,54 +63,74 @@ void ComposeOverlay(const std::string& title, const std::vector<std::string>& li
 
 namespace {
 
-void MakePause() { Make(pause_picture, PauseHeight, PauseTitle, {PauseLine}); }
+void MakePause(bool replay) {
+  if (replay) {
+    Make(replay_pause_picture, PauseHeight, PauseTitle, {PauseLine, ReplayPausedLine});
+  } else {
+    Make(pause_picture, PauseHeight, PauseTitle, {PauseLine});
+  }
+}
 void MakeLabel(bool fast) {
   Make(fast ? fast_label_picture : label_picture, LabelHeight, fast ? ReplayFastTitle : ReplayTitle,
        {ReplayPauseLine, fast ? ReplayNormalLine : ReplayFastLine, ReplayEndLine});
 }
 void MakeHint() { Make(hint_picture, HintHeight, "", {ReplayHint}); }
 
-}  // namespace
-
-void PrepareOverlay() {
-  if (!Device) return;
-  MakePause();
-  MakeLabel(false);
-  MakeLabel(true);
-  MakeHint();
-}
-
-void DrawOverlay(const OverlayState& state) {
-  if (!Device) return;
-  const bool any = state.paused || state.replaying || state.replayHint;
-  if (!any) return;
-  // Added over the scene darkened by half, as the message panel is.
+void Draw(const Picture& p, float x, float y, int height) {
+  if (!Device || !p.texture) return;
   Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   Device.SetRenderState(D3DRS_ZENABLE, 0);
   Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00808080u);
   Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
-  if (state.replaying) {
-    MakeLabel(state.fast);
-    const Picture& label = state.fast ? fast_label_picture : label_picture;
-    if (label.texture)
-      DrawSprite(label.texture, HalfWidth, 2.0f * HalfHeight - LabelHeight * 0.5f - 16.0f, OverlayWidth,
-                 LabelHeight);
-  }
-  if (state.paused) {
-    MakePause();
-    if (pause_picture.texture)
-      DrawSprite(pause_picture.texture, HalfWidth, HalfHeight, OverlayWidth, PauseHeight);
-  } else if (state.replayHint) {
-    MakeHint();
-    if (hint_picture.texture)
-      DrawSprite(hint_picture.texture, HalfWidth, HalfHeight + 128.0f + 8.0f + HintHeight * 0.5f,
-                 OverlayWidth, HintHeight);
-  }
+  DrawSprite(p.texture, x, y, OverlayWidth, static_cast<float>(height));
+}
+
+}  // namespace
+
+void PrepareOverlay() {
+  if (!Device) return;
+  MakePause(false);
+  MakePause(true);
+  MakeLabel(false);
+  MakeLabel(true);
+  MakeHint();
+}
+
+void DrawPausePanel(float x, float y, bool replay) {
+  if (!Device) return;
+  MakePause(replay);
+  Draw(replay ? replay_pause_picture : pause_picture, x, y, PauseHeight);
+}
+
+void DrawReplayLabel(float x, float y, bool fast) {
+  if (!Device) return;
+  MakeLabel(fast);
+  Draw(fast ? fast_label_picture : label_picture, x, y, LabelHeight);
+}
+
+void DrawReplayHint(float x, float y) {
+  if (!Device) return;
+  MakeHint();
+  Draw(hint_picture, x, y, HintHeight);
+}
+
+void SetNoticeText(const std::string& text) {
+  if (text == notice_text) return;
+  notice_text = text;
+  notice_picture.composed = false;
+  if (Device && !text.empty()) Make(notice_picture, NoticeHeight, "", {text});
+}
+
+void DrawNotice(float x, float y) {
+  if (!Device || notice_text.empty()) return;
+  if (!notice_picture.composed) Make(notice_picture, NoticeHeight, "", {notice_text});
+  Draw(notice_picture, x, y, NoticeHeight);
 }
 
 void ReleaseOverlay() {
-  for (Picture* p : {&pause_picture, &label_picture, &fast_label_picture, &hint_picture}) {
+  for (Picture* p : {&pause_picture, &replay_pause_picture, &label_picture, &fast_label_picture,
+                     &hint_picture, &notice_picture}) {
     p->texture.Release();
     p->composed = false;
   }

@@ -15,9 +15,12 @@
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
 #include "base/user_files.h"
+#include "cockpit/debrief_flow.h"
+#include "cockpit/modConsole.h"
 #include "lessons/modLessons.h"
 #include "play/controller.h"
 #include "play/overlay.h"
+#include "play/screen.h"
 #include "sound/modDS.h"
 
 namespace play {
@@ -29,12 +32,29 @@ constexpr std::size_t KeptFlights = 50;
 // Shorter flights (a briefing left at once) are not worth a place among the kept ones.
 constexpr std::uint64_t ShortestKeptSteps = 256;
 constexpr int FastFactor = 4;
+constexpr double EscapeGrace = 1.0;  // seconds
 constexpr std::uint8_t NoFlagsYet = 0xFF;
 
 bool IsFlightMode(std::int32_t mode) { return mode == Flight || mode == FreeFlight; }
 
+// Everything a step or a frame reads that a replay changes, as it stood before the replay.
+struct BeforeReplay {
+  FlightState flight;  // the aircraft, the camera, the generator, the lesson state
+  std::int32_t mode = Welcome;
+  D3DXMATRIX view{}, world{};
+  D3DXCOLOR sun{}, ambient{}, highlight{};
+  float gauges[2]{}, pitchDial[2]{}, bankDial[2]{};
+  StepInput input;
+  std::uint8_t flagsBefore = 0;
+  std::uint64_t step = 0;
+  std::uint32_t crashes = 0;
+  bool wasCrashed = false;
+  std::shared_ptr<const debrief::FlowState> debriefFlow;
+};
+
 struct Session {
   Recorder recorder;
+  std::uint64_t flightsEndedAtBegin = 0;  // the debrief's count as the recording began
   bool paused = false;
   bool pausedByFocus = false;
 
@@ -50,11 +70,13 @@ struct Session {
   Recording replay;
   std::string replaySource;
   Cursor cursor;
-  FlightState beforeReplay;
-  std::int32_t modeBeforeReplay = Welcome;
+  BeforeReplay before;
+  std::string replayDebriefPng;  // the debrief kept with the replayed flight, if any
   ReplayOutcome outcome;
+  double replayEndedAt = -1e9;  // the clock when the last replay ended
 
   std::optional<Recording> last;
+  std::optional<fs::path> lastPath;       // where the last flight was kept
   std::optional<fs::path> pendingReplay;  // --replay, started at the first panel
   std::optional<fs::path> folder;         // for tests
   bool folderReported = false;
@@ -97,7 +119,9 @@ std::string FileName(std::int64_t startedAt) {
   return name;
 }
 
-void Keep(const Recording& record) {
+// Keeps a recording in the flights folder: named as its debrief when that was kept in the same
+// folder (flight-<date>-<time>-<ms>.kfr beside flight-<...>-debrief.png), else by its start.
+std::optional<fs::path> Keep(const Recording& record, const std::string& debriefStem) {
   Session& s = S();
   const fs::path folder = FlightsFolder();
   std::string why;
@@ -105,21 +129,65 @@ void Keep(const Recording& record) {
     if (!s.folderReported)
       std::fprintf(stderr, "Flights folder %s: %s; flights are not kept\n", folder.c_str(), why.c_str());
     s.folderReported = true;
-    return;
+    return std::nullopt;
   }
-  // Two flights begun in the same second get names of their own.
-  const std::string base = FileName(record.startedAt);
-  fs::path path = folder / (base + FlightFileSuffix);
   std::error_code ec;
-  for (int n = 2; fs::exists(path, ec) && n < 1000; ++n)
-    path = folder / (base + "-" + std::to_string(n) + FlightFileSuffix);
+  fs::path path;
+  if (!debriefStem.empty() && fs::path(debriefStem).parent_path() == folder &&
+      !fs::exists(debriefStem + FlightFileSuffix, ec)) {
+    path = debriefStem + FlightFileSuffix;
+  } else {
+    // Two flights begun in the same second get names of their own.
+    const std::string base = FileName(record.startedAt);
+    path = folder / (base + FlightFileSuffix);
+    for (int n = 2; fs::exists(path, ec) && n < 1000; ++n)
+      path = folder / (base + "-" + std::to_string(n) + FlightFileSuffix);
+  }
   if (!WriteFileAtomically(path, EncodeFlight(record), &why)) {
     if (!s.folderReported)
       std::fprintf(stderr, "Flight recording %s: %s; flights are not kept\n", path.c_str(), why.c_str());
     s.folderReported = true;
-    return;
+    return std::nullopt;
   }
   KeepNewestFiles(folder, FlightFileSuffix, KeptFlights);
+  return path;
+}
+
+// The debrief picture kept beside a recording, by name.
+std::string DebriefPngFor(const fs::path& recording) {
+  if (recording.extension() != FlightFileSuffix) return {};
+  fs::path png = recording;
+  png.replace_extension();
+  return png.string() + "-debrief.png";
+}
+
+// A recording file's bytes decoded; false with the reason.
+bool ReadFlightBytes(const fs::path& path, Recording* out, std::string* why) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  if (ec || !in) {
+    *why = std::string("cannot be read (") + (ec ? ec.message() : std::string(std::strerror(errno))) + ")";
+    return false;
+  }
+  // The reader refuses anything this large anyway; do not read a huge file whole to learn that.
+  if (size > (64u << 20)) {
+    *why = "too large for a flight recording";
+    return false;
+  }
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  return DecodeFlight(bytes, out, why);
+}
+
+// Why a recording cannot be replayed, in the player's words.
+std::string NoticeFor(const std::string& why) {
+  if (why.find("another mission pack") != std::string::npos)
+    return "الرحلة مسجّلة بحزمة دروس أخرى، فلا يمكن عرضها";
+  if (why.find("version") != std::string::npos) return "الرحلة مسجّلة بإصدار آخر من البرنامج، فلا يمكن عرضها";
+  if (why.find("not a flight recording") != std::string::npos) return "ليس هذا الملف رحلة مسجّلة";
+  if (why.find("cannot be read") != std::string::npos || why.find("not a regular file") != std::string::npos)
+    return "تعذّرت قراءة ملف الرحلة المسجّلة";
+  return "ملف الرحلة المسجّلة تالف، فلا يمكن عرضه";
 }
 
 void FinishRecording() {
@@ -130,9 +198,55 @@ void FinishRecording() {
   Recording record = s.recorder.Finish(end);
   s.recorder.Stop();
   if (record.steps < ShortestKeptSteps) return;
-  Keep(record);
+  // The debrief of this flight, when one ended with it and was kept, lends its name.
+  const bool debriefed = debrief::FlightsEnded() != s.flightsEndedAtBegin;
+  s.lastPath = Keep(record, debriefed ? debrief::LastKeptStem() : std::string());
   s.last = std::move(record);
   s.haveFlight = true;
+}
+
+BeforeReplay Capture(std::int32_t lesson) {
+  const Session& s = S();
+  const cAP& ap = AP();
+  BeforeReplay b;
+  b.flight = CaptureState(lesson);
+  b.mode = LessonMode;
+  b.view = ViewMatrix;
+  b.world = ap.world;
+  b.sun = ap.sunColour, b.ambient = ap.ambientColour, b.highlight = ap.highlightColour;
+  b.gauges[0] = GaugeA, b.gauges[1] = GaugeB;
+  b.pitchDial[0] = PitchDial[0], b.pitchDial[1] = PitchDial[1];
+  b.bankDial[0] = BankDial[0], b.bankDial[1] = BankDial[1];
+  b.input = s.input;
+  b.flagsBefore = s.flagsBefore;
+  b.step = s.step;
+  b.crashes = s.crashes;
+  b.wasCrashed = s.wasCrashed;
+  b.debriefFlow = debrief::SaveFlow();
+  return b;
+}
+
+void Restore(const BeforeReplay& b, std::int32_t lesson) {
+  Session& s = S();
+  cAP& ap = AP();
+  ClearKeys();
+  ApplyState(b.flight, lesson);
+  // The panel shows the scene as it stood: the view, the aircraft where it was and in its light.
+  ViewMatrix = b.view;
+  ap.world = b.world;
+  ap.sunColour = b.sun, ap.ambientColour = b.ambient, ap.highlightColour = b.highlight;
+  GaugeA = b.gauges[0], GaugeB = b.gauges[1];
+  PitchDial[0] = b.pitchDial[0], PitchDial[1] = b.pitchDial[1];
+  BankDial[0] = b.bankDial[0], BankDial[1] = b.bankDial[1];
+  SetLessonMode(b.mode);
+  // SetLessonMode shows the panel (and a briefing starts its checkpoints again): as it was.
+  CheckpointIndex = b.flight.checkpointIndex;
+  s.input = b.input;
+  s.flagsBefore = b.flagsBefore;
+  s.step = b.step;
+  s.crashes = b.crashes;
+  s.wasCrashed = b.wasCrashed;
+  debrief::RestoreFlow(b.debriefFlow);
 }
 
 void FinishReplay(bool completed) {
@@ -149,21 +263,42 @@ void FinishReplay(bool completed) {
   s.fast = false;
   if (s.paused) MuteFlightSounds();
   SetPaused(false);
-  // Back to the panel the replay was started from, with everything as it was before it.
-  ClearKeys();
-  ApplyState(s.beforeReplay, s.replay.lesson);
-  SetLessonMode(s.modeBeforeReplay);
-  ResetStepState();
+  // Back to the panel the replay was started from, with everything as it was before it; the
+  // replayed flight's debrief over it when the replay ran to its end.
+  debrief::SetReplaying(false);
+  SetProgressKeeping(true);
+  s.replayEndedAt = GetTime();
+  Restore(s.before, s.replay.lesson);
+  s.before = BeforeReplay{};
+  MuteFlightSounds();
+  if (completed) debrief::ShowReplayDebrief(s.replayDebriefPng);
+}
+
+// Reads and replays a kept recording; a refusal is said on standard error and on the screen.
+bool ReplayFile(const fs::path& path) {
+  Recording record;
+  std::string why;
+  if (!ReadFlightFile(path, &record, &why) || !StartReplay(record, path.string(), &why)) {
+    ShowNotice(NoticeFor(why));
+    return false;
+  }
+  S().replayDebriefPng = DebriefPngFor(path);
+  return true;
 }
 
 void ReplayLastFlight() {
   Session& s = S();
   bool started = false;
   if (s.last) {
-    started = StartReplay(*s.last, "the last flight");
+    std::string why;
+    started = StartReplay(*s.last, "the last flight", &why);
+    if (started) {
+      s.replayDebriefPng = s.lastPath ? DebriefPngFor(*s.lastPath) : std::string();
+    } else {
+      ShowNotice(NoticeFor(why));
+    }
   } else if (const auto newest = NewestFlightFile()) {
-    Recording record;
-    started = ReadFlightFile(*newest, &record) && StartReplay(record, newest->string());
+    started = ReplayFile(*newest);
   }
   if (!started) PlayBeep();  // nothing to replay, or a recording refused (and named on stderr)
 }
@@ -171,17 +306,12 @@ void ReplayLastFlight() {
 void RunOneStep() {
   Session& s = S();
   if (s.replaying) {
+    // The recorded keys are those the step used, after the debrief took its own: set before the
+    // step, they reach it as they did in the flight.
     s.input = s.cursor.Next();
     HoldKeys(s.input.keys);
-  } else if (IsFlightMode(LessonMode)) {
-    if (!s.recorder.Active()) {
-      ResetStepState();
-      s.recorder.Begin(LessonMode, LessonIndex);
-    }
-    s.input = TakeStepInput(s.step);
-    s.recorder.Add(s.input);
   } else {
-    s.input = {};
+    s.input = {};  // NoteStepInput takes a flight step's input
   }
   LessonStep();
   ++s.step;
@@ -191,7 +321,10 @@ void RunOneStep() {
   if (s.replaying) {
     // Leaving the flight before the recording ends is a replay gone astray: reported as such.
     if (s.cursor.Done() || !IsFlightMode(LessonMode)) FinishReplay(true);
-  } else if (s.recorder.Active() && !IsFlightMode(LessonMode)) {
+  } else if (s.recorder.Active() &&
+             (!IsFlightMode(LessonMode) || debrief::FlightsEnded() != s.flightsEndedAtBegin)) {
+    // A flight ends where its debrief does: leaving the flight, back to the start, a crash put
+    // right. The next step begins the next recording.
     FinishRecording();
   }
 }
@@ -199,6 +332,23 @@ void RunOneStep() {
 }  // namespace
 
 void ReplayAtStart(const fs::path& file) { S().pendingReplay = file; }
+
+void NoteStepInput() {
+  Session& s = S();
+  if (s.replaying || !IsFlightMode(LessonMode)) return;
+  if (!s.recorder.Active()) {
+    ResetStepState();
+    s.recorder.Begin(LessonMode, LessonIndex);
+    s.flightsEndedAtBegin = debrief::FlightsEnded();
+  }
+  s.input = TakeStepInput(s.step);
+  s.recorder.Add(s.input);
+}
+
+bool HaveFlightToReplay() {
+  const Session& s = S();
+  return s.haveFlight && !s.replaying && !IsFlightMode(LessonMode);
+}
 
 void StartPlay() {
   SetSteeringHook(&SteerWithStick);
@@ -221,11 +371,10 @@ void StopPlay() {
 void PlayStep() {
   Session& s = S();
   if (s.paused) return;
-  if (s.pendingReplay && !IsFlightMode(LessonMode) && !s.replaying) {
+  if (s.pendingReplay && !IsFlightMode(LessonMode) && !s.replaying && !debrief::DebriefShown()) {
     const fs::path path = *s.pendingReplay;
     s.pendingReplay.reset();
-    Recording record;
-    if (ReadFlightFile(path, &record)) StartReplay(record, path.string());
+    ReplayFile(path);
   }
   const int n = s.replaying && s.fast ? FastFactor : 1;
   for (int i = 0; i < n && !s.paused; ++i) {
@@ -258,11 +407,13 @@ void SetPaused(bool paused) {
 bool PlayHandleEvent(const SDL_Event& e) {
   Session& s = S();
   const bool inFlight = s.replaying || IsFlightMode(LessonMode);
+  // A debrief over the flight holds the aircraft at the start: nothing to pause under it.
+  const bool pausable = inFlight && !debrief::DebriefShown();
   switch (HandleControllerEvent(e)) {
     case ControllerEvent::NotOurs:
       break;
     case ControllerEvent::PausePressed:
-      if (inFlight) SetPaused(!s.paused);
+      if (pausable || s.paused) SetPaused(!s.paused);
       return true;
     case ControllerEvent::Handled:
       return true;
@@ -283,7 +434,7 @@ bool PlayHandleEvent(const SDL_Event& e) {
   if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
   const SDL_Scancode code = e.key.keysym.scancode;
   const bool down = e.type == SDL_KEYDOWN;
-  if (code == SDL_SCANCODE_P && inFlight) {
+  if (code == SDL_SCANCODE_P && (pausable || s.paused)) {
     if (down && !e.key.repeat) SetPaused(!s.paused);
     return true;
   }
@@ -299,7 +450,11 @@ bool PlayHandleEvent(const SDL_Event& e) {
     // The recording holds the keys the steps read: each step sets them as they were.
     return false;
   }
-  if (code == SDL_SCANCODE_R && !IsFlightMode(LessonMode)) {
+  // An Esc meant to end a replay that ended a moment before is not one to leave the program with.
+  if (code == SDL_SCANCODE_ESCAPE && down && LessonMode == Welcome &&
+      GetTime() - s.replayEndedAt < EscapeGrace)
+    return true;
+  if (code == SDL_SCANCODE_R && !IsFlightMode(LessonMode) && !debrief::DebriefShown()) {
     if (down && !e.key.repeat) ReplayLastFlight();
     return true;
   }
@@ -324,9 +479,12 @@ void SteerWithStick(cAP& ap) {
   s.flagsBefore = s.input.flags;
 }
 
-bool StartReplay(const Recording& record, const std::string& source) {
+bool StartReplay(const Recording& record, const std::string& source, std::string* why) {
   Session& s = S();
-  if (s.replaying || IsFlightMode(LessonMode)) return false;
+  if (s.replaying || IsFlightMode(LessonMode)) {
+    if (why) *why = "a flight or a replay is under way";
+    return false;
+  }
   if (record.mode == Flight) {
     const bool known =
         record.lesson >= 0 && record.lesson < LessonCount && LessonKey(record.lesson) == record.lessonKey &&
@@ -335,13 +493,17 @@ bool StartReplay(const Recording& record, const std::string& source) {
       std::fprintf(stderr,
                    "Recording %s: flown with another mission pack; it cannot be replayed with this one\n",
                    source.c_str());
+      if (why) *why = "flown with another mission pack";
       return false;
     }
   }
   s.replay = record;
   s.replaySource = source;
-  s.beforeReplay = CaptureState(record.lesson);
-  s.modeBeforeReplay = LessonMode;
+  s.replayDebriefPng.clear();
+  s.before = Capture(record.lesson);
+  // Nothing of the replay is kept: no progress, no debrief, no best score.
+  SetProgressKeeping(false);
+  debrief::SetReplaying(true);
   SetLessonMode(record.mode);  // the clock and the keys as a flight starts
   ApplyState(record.start, record.lesson);
   s.cursor = Cursor(&s.replay.runs);
@@ -381,25 +543,12 @@ std::optional<fs::path> NewestFlightFile() {
   return best;
 }
 
-bool ReadFlightFile(const fs::path& path, Recording* out) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in) {
-    std::fprintf(stderr, "Recording %s: cannot be read (%s)\n", path.c_str(),
-                 ec ? ec.message().c_str() : std::strerror(errno));
-    return false;
-  }
-  std::string bytes;
-  // The reader refuses anything this large anyway; do not read a huge file whole to learn that.
-  if (size <= (64u << 20)) bytes.assign(std::istreambuf_iterator<char>(in), {});
+bool ReadFlightFile(const fs::path& path, Recording* out, std::string* whyOut) {
   std::string why;
-  if (size > (64u << 20)) why = "too large for a flight recording";
-  if (!why.empty() || !DecodeFlight(bytes, out, &why)) {
-    std::fprintf(stderr, "Recording %s: %s\n", path.c_str(), why.c_str());
-    return false;
-  }
-  return true;
+  const bool ok = ReadFlightBytes(path, out, &why);
+  if (!ok) std::fprintf(stderr, "Recording %s: %s\n", path.c_str(), why.c_str());
+  if (whyOut) *whyOut = why;
+  return ok;
 }
 
 const ReplayOutcome& LastReplayOutcome() { return S().outcome; }
@@ -409,10 +558,6 @@ void SetFlightsFolderForTests(const fs::path& folder) {
   S().folderReported = false;
 }
 
-void DrawPlayOverlay() {
-  const Session& s = S();
-  DrawOverlay(
-      OverlayState{s.paused, s.replaying, s.fast, s.haveFlight && !s.replaying && !IsFlightMode(LessonMode)});
-}
+void DrawPlayOverlay() { DrawScreenOverlays(); }
 
 }  // namespace play

@@ -34,6 +34,12 @@ bool PlayPaused();
 StepInput TakeStepInput(std::uint64_t step);
 void SetPaused(bool paused);
 
+// The lesson step's input watcher: in a flight, the keys and the controller as the step will use
+// them (after the debrief took its keys), recorded; a recording begins with a flight's first step.
+void NoteStepInput();
+// A flight to replay with R (the hint shows on the panels).
+bool HaveFlightToReplay();
+
 // The keys of play (P, and F, R and Esc where they apply), focus and the controllers. True when
 // the event was taken here and the keyboard should not see it.
 bool PlayHandleEvent(const SDL_Event& e);
@@ -43,7 +49,7 @@ void SteerWithStick(cAP& ap);
 
 // Replays a record: false (after a line on standard error naming source) when it was flown with
 // another mission pack.
-bool StartReplay(const Recording& record, const std::string& source);
+bool StartReplay(const Recording& record, const std::string& source, std::string* why = nullptr);
 bool Replaying();
 // Steps of the recording replayed so far.
 std::uint64_t ReplayStepsDone();
@@ -56,7 +62,7 @@ const std::optional<Recording>& LastFlight();
 std::optional<std::filesystem::path> NewestFlightFile();
 // Reads a recording file: false after one line on standard error naming the file and what is
 // wrong with it.
-bool ReadFlightFile(const std::filesystem::path& path, Recording* out);
+bool ReadFlightFile(const std::filesystem::path& path, Recording* out, std::string* why = nullptr);
 
 // How the last replay ended: the state it reached, and whether that is the recorded final state.
 struct ReplayOutcome {
@@ -69,7 +75,8 @@ const ReplayOutcome& LastReplayOutcome();
 // Where flights are kept (the user's flights folder unless a test chose another).
 void SetFlightsFolderForTests(const std::filesystem::path& folder);
 
-// The pause panel, the replay label and the hint to replay, drawn over the scene.
+// The cockpit's instruments in flight and every overlay of the screen the program is on, drawn over
+// the scene (play/screen.h).
 void DrawPlayOverlay();
 
 }  // namespace play

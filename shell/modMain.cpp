@@ -119,9 +119,7 @@ void RenderScenePass() {
     RenderSky(CameraPosition);
     Land().Render(AP().position);
     AP().Render();
-    Render();
     play::DrawPlayOverlay();
-    RenderFrameRate();
     Device.EndScene();
   }
   Device.Present();
@@ -131,7 +129,9 @@ void RenderScenePass() {
 void ConnectModules() {
   SetAircraftEvents({.instruments = &SetInstrumentValues, .crashed = &RestartCheckpoints});
   SetPanelDisplay(&ShowMessage);
-  SetLessonStepWatcher({.before = &debrief::BeforeLessonStep, .after = &debrief::AfterLessonStep});
+  SetLessonStepWatcher({.before = &debrief::BeforeLessonStep,
+                        .input = &play::NoteStepInput,
+                        .after = &debrief::AfterLessonStep});
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
 #include "lessons/modLessons.h"
+#include "play/screen.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -38,6 +39,7 @@ struct Probe {
   int mode = -1;
   int lesson = -1;
   float elevators = 0;
+  std::string screen, overlays;
   std::vector<std::unique_ptr<char[]>> leaked;
 };
 
@@ -84,12 +86,18 @@ void TestProbeTurn() {
     }
   }
   if (p->report == nullptr) return;
-  const bool changed = LessonMode != p->mode || LessonIndex != p->lesson || ElevatorSign != p->elevators;
+  const std::string screen = play::ScreenName(play::CurrentScreen());
+  const std::string overlays = play::LastOverlays();
+  const bool changed = LessonMode != p->mode || LessonIndex != p->lesson || ElevatorSign != p->elevators ||
+                       screen != p->screen || overlays != p->overlays;
   if (!changed && now < p->nextSample) return;
   p->mode = LessonMode;
   p->lesson = LessonIndex;
   p->elevators = ElevatorSign;
+  p->screen = screen;
+  p->overlays = overlays;
   if (now >= p->nextSample) p->nextSample = now + kSampleSeconds;
-  std::fprintf(p->report, "t=%.3f mode=%d lesson=%d elevators=%+.0f heap=%zu\n", now - p->started, p->mode,
-               p->lesson, static_cast<double>(p->elevators), HeapBytesInUse());
+  std::fprintf(p->report, "t=%.3f mode=%d lesson=%d elevators=%+.0f heap=%zu screen=%s overlays=%s\n",
+               now - p->started, p->mode, p->lesson, static_cast<double>(p->elevators), HeapBytesInUse(),
+               p->screen.c_str(), p->overlays.empty() ? "-" : p->overlays.c_str());
 }

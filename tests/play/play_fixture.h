@@ -48,6 +48,8 @@ class PlayFixture : public ::testing::Test {
     SetClockCounter(&TestCounter, 1000000);
     InitClock();
     CreateAP(cAP::Graphics::None);
+    // The program's hooks: the debrief's step watcher (its debriefs off) and the recorder's input.
+    ConnectModules();
     const std::vector<std::uint8_t>& alpha = ShippedLandAlpha();
     ASSERT_FALSE(alpha.empty()) << "the shipped land " KORVEL_PROGRAM_DIR "/data/land.lemsa cannot be read";
     Land().FillHeightsFromAlpha(alpha.data());

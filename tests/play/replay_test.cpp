@@ -105,8 +105,9 @@ TEST_F(Replays, EveryLessonReplaysToItsRecordedEndPausedAndFastAlike) {
   }
 }
 
-// A crash and the restart after it are part of what a replay reproduces.
-TEST_F(Replays, AFlightWithACrashReplaysWithItsCrashCount) {
+// A flight ends where its debrief does: a crash is a flight of its own, recorded up to the step
+// that puts the aircraft back at the start, and the flight after it is the next recording.
+TEST_F(Replays, ACrashEndsItsRecordingAndTheFlightAfterItIsTheNext) {
   ClearKeys();
   LessonIndex = 0;
   SetLessonMode(Flight);
@@ -124,17 +125,32 @@ TEST_F(Replays, AFlightWithACrashReplaysWithItsCrashCount) {
   }
   ASSERT_TRUE(AP().crashed) << "no crash to record";
   ClearKeys();
-  for (int i = 0; i < 2 * StepsPerSecond; ++i) PlayStep();  // the restart after the crash
+  for (int i = 0; i < 4 * StepsPerSecond && AP().crashed; ++i) PlayStep();  // the restart after the crash
+  ASSERT_FALSE(AP().crashed);
+  ASSERT_EQ(LessonMode, Flight);
+  ASSERT_TRUE(LastFlight().has_value()) << "the crashed flight was not kept when it ended";
+  const Recording crashed = *LastFlight();
+  EXPECT_EQ(crashed.end.crashes, 1u);
+  EXPECT_EQ(crashed.end.aircraft.crashed, 0) << "the recording ends with the aircraft put back";
+  for (int i = 0; i < 2 * StepsPerSecond; ++i) PlayStep();
   KeyState[vk::Escape] = -1;
   PlayStep();
   ASSERT_EQ(LessonMode, Welcome);
   ASSERT_TRUE(LastFlight().has_value());
-  const Recording record = *LastFlight();
-  EXPECT_EQ(record.end.crashes, 1u);
-  Replay(record, true, true);
-  EXPECT_TRUE(LastReplayOutcome().matched) << FirstDifference(LastReplayOutcome().end, record.end);
-  EXPECT_EQ(LastReplayOutcome().end.crashes, 1u);
-  EXPECT_EQ(LessonMode, Welcome);
+  const Recording after = *LastFlight();
+  EXPECT_EQ(after.end.crashes, 0u);
+  FlightState putBack = crashed.end;
+  putBack.crashes = 0;  // counted from each recording's start
+  EXPECT_TRUE(SameState(after.start, putBack)) << FirstDifference(after.start, putBack);
+  std::size_t kept = 0;
+  for (const auto& e : fs::directory_iterator(folder_ / "flights")) kept += e.path().extension() == ".kfr";
+  EXPECT_EQ(kept, 2u);
+  for (const Recording* r : {&crashed, &after}) {
+    Replay(*r, true, true);
+    EXPECT_TRUE(LastReplayOutcome().matched) << FirstDifference(LastReplayOutcome().end, r->end);
+    EXPECT_EQ(LastReplayOutcome().end.crashes, r->end.crashes);
+    EXPECT_EQ(LessonMode, Welcome);
+  }
 }
 
 SDL_Event Key(SDL_Scancode code, bool down = true, SDL_Keycode sym = SDLK_UNKNOWN) {

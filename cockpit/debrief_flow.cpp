@@ -341,6 +341,8 @@ bool ShowReplayDebrief(const std::string& keptPng) {
 
 bool ReplayDebriefShown() { return shown && replay_shown; }
 
+const Picture& ShownPicture() { return replay_shown ? replay_picture : picture; }
+
 std::string LastKeptStem() { return kept_stem; }
 
 void BeforeLessonStep() {

@@ -62,6 +62,8 @@ void RestoreFlow(const std::shared_ptr<const FlowState>& state);
 // "عرض" either way. Enter or Esc takes it away and does nothing more. False when there is none.
 bool ShowReplayDebrief(const std::string& keptPng);
 bool ReplayDebriefShown();
+// The picture on the screen now: a replay's debrief, or the last one composed.
+const Picture& ShownPicture();
 // Where the picture of the last debrief kept was written, without "-debrief.png" (empty when the
 // last flight's debrief was not kept): the flight's recording takes the same name.
 std::string LastKeptStem();

@@ -96,7 +96,7 @@ std::vector<Placed> Layout(Screen screen, const ScreenExtras& extras, float half
         spots.push_back(At(halfWidth, h - LabelHeight / 2.0f - 16, OverlayWidth, LabelHeight));
         break;
       case O::BestStrip:
-        if (debrief::StripShown())
+        if (extras.bestStrip)
           spots.push_back(At(halfWidth, halfHeight + PanelHeight / 2 + Gap + debrief::StripHeight / 2.0f,
                              debrief::StripWidth, debrief::StripHeight));
         break;
@@ -135,7 +135,7 @@ Screen CurrentScreen() {
   const bool flight = LessonMode == Flight || LessonMode == FreeFlight;
   if (Replaying()) return PlayPaused() ? Screen::ReplayPaused : Screen::Replay;
   if (debrief::ReplayDebriefShown()) return Screen::ReplayDebrief;
-  if (debrief::DebriefShown() && debrief::PictureShown())
+  if (debrief::DebriefShown())
     return flight ? Screen::DebriefOverFlight : Screen::DebriefOverPanel;
   if (flight) return PlayPaused() ? Screen::Paused : Screen::Flight;
   return LessonMode == Briefing ? Screen::Briefing : Screen::Welcome;
@@ -157,6 +157,7 @@ void DrawScreenOverlays() {
   if (IsFlightScreen(screen)) RenderInstruments();
   ScreenExtras extras;
   extras.panel = MessagePanelShown();
+  extras.bestStrip = debrief::StripShown();
   extras.haveFlight = HaveFlightToReplay();
   extras.notice = NoticeShown();
   extras.frameRate = FrameRateShown();

@@ -53,6 +53,7 @@ struct Rect {
 // What can be shown besides the screen itself.
 struct ScreenExtras {
   bool panel = true;        // the message panel has a text
+  bool bestStrip = false;   // the briefing's best score
   bool haveFlight = false;  // a flight to replay (the hint)
   bool notice = false;      // a refused replay's notice
   bool frameRate = false;   // F12

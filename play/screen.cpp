@@ -60,15 +60,21 @@ bool IsFlightScreen(Screen s) {
 }  // namespace
 
 const char* ScreenName(Screen screen) {
-  static constexpr const char* Names[ScreenCount] = {
-      "welcome", "briefing",          "flight",           "paused",         "replay",
-      "replay-paused", "debrief-over-panel", "debrief-over-flight", "replay-debrief"};
+  static constexpr const char* Names[ScreenCount] = {"welcome",
+                                                     "briefing",
+                                                     "flight",
+                                                     "paused",
+                                                     "replay",
+                                                     "replay-paused",
+                                                     "debrief-over-panel",
+                                                     "debrief-over-flight",
+                                                     "replay-debrief"};
   return Names[static_cast<int>(screen)];
 }
 
 const char* OverlayName(Overlay overlay) {
-  static constexpr const char* Names[OverlayCount] = {"debrief", "panel",  "pause",   "replay-label",
-                                                      "best",    "notice", "hint",    "frame-rate"};
+  static constexpr const char* Names[OverlayCount] = {"debrief", "panel",  "pause", "replay-label",
+                                                      "best",    "notice", "hint",  "frame-rate"};
   return Names[static_cast<int>(overlay)];
 }
 
@@ -83,7 +89,8 @@ std::vector<Placed> Layout(Screen screen, const ScreenExtras& extras, float half
     switch (o) {
       case O::DebriefPicture:
         if (extras.debriefWidth > 0)
-          spots.push_back(At(std::floor(halfWidth), std::floor(halfHeight), static_cast<float>(extras.debriefWidth),
+          spots.push_back(At(std::floor(halfWidth), std::floor(halfHeight),
+                             static_cast<float>(extras.debriefWidth),
                              static_cast<float>(extras.debriefHeight)));
         break;
       case O::Panel:
@@ -114,7 +121,8 @@ std::vector<Placed> Layout(Screen screen, const ScreenExtras& extras, float half
           spots.push_back(At(Left + tw / 2, y, tw, Glyph));
           // Over a replay's label: just above it.
           for (const Placed& p : placed)
-            if (p.overlay == O::ReplayLabel) spots.push_back(At(Left + tw / 2, p.rect.top - Gap - Glyph / 2, tw, Glyph));
+            if (p.overlay == O::ReplayLabel)
+              spots.push_back(At(Left + tw / 2, p.rect.top - Gap - Glyph / 2, tw, Glyph));
         }
         break;
     }
@@ -135,8 +143,7 @@ Screen CurrentScreen() {
   const bool flight = LessonMode == Flight || LessonMode == FreeFlight;
   if (Replaying()) return PlayPaused() ? Screen::ReplayPaused : Screen::Replay;
   if (debrief::ReplayDebriefShown()) return Screen::ReplayDebrief;
-  if (debrief::DebriefShown())
-    return flight ? Screen::DebriefOverFlight : Screen::DebriefOverPanel;
+  if (debrief::DebriefShown()) return flight ? Screen::DebriefOverFlight : Screen::DebriefOverPanel;
   if (flight) return PlayPaused() ? Screen::Paused : Screen::Flight;
   return LessonMode == Briefing ? Screen::Briefing : Screen::Welcome;
 }

@@ -3,6 +3,7 @@
 // flight under a debrief replays as it was flown, a replay gone astray says so, Esc on a replay's
 // debrief goes back to the panel, and a pause stops even the steps already due.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -17,7 +18,6 @@
 #include "play/play.h"
 #include "play/screen.h"
 #include "play_fixture.h"
-#include <stb_image.h>
 
 namespace {
 
@@ -39,7 +39,8 @@ std::string ReadAll(const fs::path& p) {
 std::map<std::string, std::string> FilesOf(const fs::path& folder) {
   std::map<std::string, std::string> files;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) files[e.path().filename().string()] = ReadAll(e.path());
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    files[e.path().filename().string()] = ReadAll(e.path());
   return files;
 }
 
@@ -95,7 +96,9 @@ class Passages : public PlayFixture {
       PlayStep();
     }
     ClearKeys();
-    ASSERT_GT(AP().position.y, 6.0f) << "the aircraft did not take off: turbine " << AP().turbineSpeed << " engine " << AP().engineMode << " speed " << AP().forwardSpeed << " mode " << LessonMode << " paused " << PlayPaused();
+    ASSERT_GT(AP().position.y, 6.0f) << "the aircraft did not take off: turbine " << AP().turbineSpeed
+                                     << " engine " << AP().engineMode << " speed " << AP().forwardSpeed
+                                     << " mode " << LessonMode << " paused " << PlayPaused();
   }
 
   // Dives into the ground once airborne; steps until the aircraft is put back at the start.
@@ -195,8 +198,9 @@ TEST_F(Passages, AReplayLeavesNoTraceAndEndsOnTheKeptDebriefMarked) {
   EXPECT_TRUE(debrief::ReplayDebriefShown());
   const debrief::Picture& shown = debrief::ShownPicture();
   int w = 0, h = 0, n = 0;
-  stbi_uc* kept = stbi_load((crashRecording.parent_path() / crashRecording.stem()).string().append("-debrief.png").c_str(),
-                            &w, &h, &n, 3);
+  stbi_uc* kept = stbi_load(
+      (crashRecording.parent_path() / crashRecording.stem()).string().append("-debrief.png").c_str(), &w, &h,
+      &n, 3);
   ASSERT_NE(kept, nullptr);
   ASSERT_EQ(w, shown.size.width);
   ASSERT_EQ(h, shown.size.height);
@@ -206,7 +210,7 @@ TEST_F(Passages, AReplayLeavesNoTraceAndEndsOnTheKeptDebriefMarked) {
       const std::uint32_t p = shown.pixels[static_cast<std::size_t>(y) * w + x];
       const stbi_uc* k = kept + (static_cast<std::size_t>(y) * w + x) * 3;
       const bool equal = k[0] == (p >> 16 & 0xFF) && k[1] == (p >> 8 & 0xFF) && k[2] == (p & 0xFF);
-      const bool mark = x < w / 6 && y < h / 10, footer = y > h * 9 / 10;
+      const bool mark = x < w / 6 && y<h / 10, footer = y> h * 9 / 10;
       if (!mark && !footer) (equal ? same : other)++;
       if (mark && (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 160 && (p & 0xFF) < 140) ++gold;
     }
@@ -255,7 +259,8 @@ TEST_F(Passages, AReplayOfAnOlderFlightPutsEverythingBack) {
   EXPECT_TRUE(SameState(after, before)) << FirstDifference(after, before);
   EXPECT_EQ(RandomState(), random);
   EXPECT_EQ(std::memcmp(&ViewMatrix, &view, sizeof view), 0) << "the view of the replay's end stayed";
-  EXPECT_EQ(std::memcmp(&AP().world, &world, sizeof world), 0) << "the aircraft stayed where the replay left it";
+  EXPECT_EQ(std::memcmp(&AP().world, &world, sizeof world), 0)
+      << "the aircraft stayed where the replay left it";
   EXPECT_EQ(debrief::DebriefedFlight().Steps(), debriefed);
   EXPECT_EQ(LessonMode, mode);
 }
@@ -303,7 +308,8 @@ TEST_F(Passages, AReplayGoneAstrayIsReportedNotMatched) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(LastReplayOutcome().completed);
   EXPECT_FALSE(LastReplayOutcome().matched);
-  EXPECT_NE(err.find("Replay of the tampered flight: it ended otherwise than the flight ("), std::string::npos)
+  EXPECT_NE(err.find("Replay of the tampered flight: it ended otherwise than the flight ("),
+            std::string::npos)
       << err;
   EXPECT_NE(err.find(" differs)"), std::string::npos) << err;
 }
@@ -328,6 +334,129 @@ TEST_F(Passages, NoStepRunsOncePausedNotEvenTheQueuedOnes) {
   const FlightState now = CaptureState(-1);
   EXPECT_TRUE(SameState(now, atPause)) << FirstDifference(now, atPause);
   SetPaused(false);
+}
+
+// A seeded walk of a few thousand keys (held for a while, then released) and focus changes over
+// every screen, fed as the window's events between the program's steps. It checks what a player
+// would notice: only Esc on the welcome panel (or a debrief over it) leaves the program, nothing
+// moves while paused, a debrief is never covered, and in the end every flight kept replays to the
+// end it was recorded with. KORVEL_WALK_SEED picks another seed; a failure names its seed.
+TEST_F(Passages, ASeededWalkOfKeysKeepsEveryPassageRight) {
+  const char* seedText = std::getenv("KORVEL_WALK_SEED");
+  const std::uint32_t seed =
+      seedText ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10)) : 20270103u;
+  SCOPED_TRACE("walk seed " + std::to_string(seed) + " (KORVEL_WALK_SEED)");
+  std::uint32_t state = seed ? seed : 1;
+  auto next = [&state](std::uint32_t n) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    return state % n;
+  };
+  struct Key {
+    SDL_Scancode code;
+    SDL_Keycode sym;
+    int weight;
+  };
+  const Key keys[] = {
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, 6}, {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 3},
+      {SDL_SCANCODE_F1, SDLK_F1, 4},         {SDL_SCANCODE_1, SDLK_1, 4},
+      {SDL_SCANCODE_2, SDLK_2, 4},           {SDL_SCANCODE_3, SDLK_3, 4},
+      {SDL_SCANCODE_0, SDLK_0, 1},           {SDL_SCANCODE_UP, SDLK_UP, 3},
+      {SDL_SCANCODE_DOWN, SDLK_DOWN, 4},     {SDL_SCANCODE_LEFT, SDLK_LEFT, 2},
+      {SDL_SCANCODE_RIGHT, SDLK_RIGHT, 2},   {SDL_SCANCODE_HOME, SDLK_HOME, 1},
+      {SDL_SCANCODE_END, SDLK_END, 1},       {SDL_SCANCODE_I, SDLK_i, 1},
+      {SDL_SCANCODE_P, SDLK_p, 3},           {SDL_SCANCODE_R, SDLK_r, 4},
+      {SDL_SCANCODE_F, SDLK_f, 2},
+  };
+  int total = 0;
+  for (const Key& k : keys) total += k.weight;
+  auto event = [](const SDL_Event& e) {
+    if (PlayHandleEvent(e)) return;
+    if (e.type == SDL_KEYDOWN) KeyDown(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym));
+    if (e.type == SDL_KEYUP) KeyUp(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym));
+  };
+  auto keyEvent = [&event](const Key& k, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = k.code;
+    e.key.keysym.sym = k.sym;
+    event(e);
+  };
+  auto focus = [&event](bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    event(e);
+  };
+  // One step of the loop: the clock moves on by a step, the events come after it.
+  auto step = [this](int n) {
+    for (int i = 0; i < n; ++i) {
+      ClockMicroseconds() += 1000000 / StepsPerSecond;
+      const Screen before = CurrentScreen();
+      const FlightState was = CaptureState(-1);
+      PlayStep();
+      if (!RunningFlag) {
+        // Only Esc on the welcome panel, or on a debrief over it, leaves the program.
+        EXPECT_TRUE(before == Screen::Welcome ||
+                    (before == Screen::DebriefOverPanel && LessonMode == Welcome))
+            << "left the program from " << ScreenName(before);
+        RunningFlag = true;
+      }
+      if (before == Screen::Paused || before == Screen::ReplayPaused) {
+        EXPECT_TRUE(SameState(CaptureState(-1), was)) << "a step ran while paused";
+      }
+    }
+  };
+  ClearKeys();
+  SetLessonMode(Welcome);
+  std::vector<const Key*> held;
+  int replays = 0, debriefs = 0, pauses = 0;
+  for (int press = 0; press < 3000 && !HasFailure(); ++press) {
+    int pick = static_cast<int>(next(static_cast<std::uint32_t>(total + 2)));
+    if (pick >= total) {
+      focus(pick == total);  // now and then the window loses or regains the focus
+    } else {
+      const Key* k = keys;
+      while (pick >= k->weight) pick -= (k++)->weight;
+      keyEvent(*k, true);
+      held.push_back(k);
+    }
+    // Keys are let go after a while, the oldest first.
+    while (!held.empty() && (held.size() > 2 || next(3) == 0)) {
+      keyEvent(*held.front(), false);
+      held.erase(held.begin());
+    }
+    const Screen on = CurrentScreen();
+    replays += on == Screen::Replay;
+    debriefs +=
+        on == Screen::DebriefOverPanel || on == Screen::DebriefOverFlight || on == Screen::ReplayDebrief;
+    pauses += on == Screen::Paused || on == Screen::ReplayPaused;
+    // Long stretches of flight now and then, so that some flights leave the ground.
+    step(static_cast<int>(next(8) == 0 ? 2000 + next(6000) : 1 + next(400)));
+  }
+  for (const Key* k : held) keyEvent(*k, false);
+  focus(true);
+  SetPaused(false);
+  EndReplay();
+  // Everything the walk saw, at least once.
+  EXPECT_GT(replays, 0);
+  EXPECT_GT(debriefs, 0);
+  EXPECT_GT(pauses, 0);
+  // Back on a panel, every recording kept replays to its recorded end.
+  ClearKeys();
+  SetLessonMode(Welcome);
+  debrief::EnableDebriefs(false);
+  int checked = 0;
+  for (const auto& [name, bytes] : FilesOf(flights_)) {
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".kfr") continue;
+    Recording record;
+    ASSERT_TRUE(ReadFlightFile(flights_ / name, &record)) << name;
+    ASSERT_TRUE(StartReplay(record, name)) << name;
+    RunReplay();
+    EXPECT_TRUE(LastReplayOutcome().completed && LastReplayOutcome().matched)
+        << name << ": " << FirstDifference(LastReplayOutcome().end, record.end);
+    ++checked;
+  }
+  EXPECT_GT(checked, 3) << "the walk kept too few flights to say anything";
 }
 
 }  // namespace

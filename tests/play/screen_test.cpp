@@ -1,12 +1,12 @@
 // The screens and their overlays: what each screen may draw, and where the layout puts it in
 // windows from the smallest the program allows to full HD, with everything there is to show.
+#include "play/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "play/screen.h"
 
 namespace {
 
@@ -16,14 +16,16 @@ using play::Placed;
 using play::Screen;
 using play::ScreenExtras;
 
-constexpr Screen AllScreens[] = {Screen::Welcome,      Screen::Briefing,         Screen::Flight,
-                                 Screen::Paused,       Screen::Replay,           Screen::ReplayPaused,
-                                 Screen::DebriefOverPanel, Screen::DebriefOverFlight, Screen::ReplayDebrief};
+constexpr Screen AllScreens[] = {
+    Screen::Welcome,      Screen::Briefing,     Screen::Flight,           Screen::Paused,
+    Screen::Replay,       Screen::ReplayPaused, Screen::DebriefOverPanel, Screen::DebriefOverFlight,
+    Screen::ReplayDebrief};
 
 struct Window {
   int width, height;
 };
-constexpr Window Windows[] = {{320, 240}, {480, 360}, {640, 480}, {800, 600}, {1280, 720}, {1920, 1080}, {3840, 2160}};
+constexpr Window Windows[] = {{320, 240},  {480, 360},   {640, 480},  {800, 600},
+                              {1280, 720}, {1920, 1080}, {3840, 2160}};
 
 // Everything shown at once: the worst case for room.
 ScreenExtras Everything(Window w) {
@@ -50,7 +52,8 @@ TEST(Screens, NoTwoOverlaysMeetAndEachStaysInTheWindow) {
       for (std::size_t i = 0; i < placed.size(); ++i) {
         const play::Rect& r = placed[i].rect;
         EXPECT_FALSE(r.Empty()) << Describe(s, w);
-        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= w.width && r.bottom <= w.height) << Describe(s, w);
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= w.width && r.bottom <= w.height)
+            << Describe(s, w);
         for (std::size_t j = 0; j < i; ++j)
           EXPECT_FALSE(r.Meets(placed[j].rect))
               << Describe(s, w) << ": " << play::OverlayName(placed[i].overlay) << " over "
@@ -71,7 +74,8 @@ TEST(Screens, ADebriefIsDrawnAloneAndNothingFromTheTableOfAnotherScreen) {
   // And the debrief never shows where it has no place.
   for (const Screen s : {Screen::Welcome, Screen::Briefing, Screen::Flight, Screen::Paused, Screen::Replay,
                          Screen::ReplayPaused})
-    EXPECT_FALSE(Has(Layout(s, Everything({1280, 720}), 640, 360), Overlay::DebriefPicture)) << play::ScreenName(s);
+    EXPECT_FALSE(Has(Layout(s, Everything({1280, 720}), 640, 360), Overlay::DebriefPicture))
+        << play::ScreenName(s);
 }
 
 // What each screen shows in the window sizes a player flies in, with everything there is to show.
@@ -81,7 +85,8 @@ TEST(Screens, EachScreenShowsWhatItIsFor) {
     std::vector<Overlay> shown;
   };
   const Case cases[] = {
-      {Screen::Welcome, {Overlay::Panel, Overlay::Notice, Overlay::FrameRate}},  // the notice in the hint's place
+      {Screen::Welcome,
+       {Overlay::Panel, Overlay::Notice, Overlay::FrameRate}},  // the notice in the hint's place
       {Screen::Briefing, {Overlay::Panel, Overlay::BestStrip, Overlay::Notice}},
       {Screen::Flight, {Overlay::FrameRate}},
       {Screen::Paused, {Overlay::PausePanel, Overlay::FrameRate}},

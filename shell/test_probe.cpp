@@ -8,10 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "aircraft/cAP.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
 #include "lessons/modLessons.h"
 #include "play/screen.h"
+#include "world/cLandScape.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -97,7 +99,13 @@ void TestProbeTurn() {
   p->screen = screen;
   p->overlays = overlays;
   if (now >= p->nextSample) p->nextSample = now + kSampleSeconds;
-  std::fprintf(p->report, "t=%.3f mode=%d lesson=%d elevators=%+.0f heap=%zu screen=%s overlays=%s\n",
-               now - p->started, p->mode, p->lesson, static_cast<double>(p->elevators), HeapBytesInUse(),
-               p->screen.c_str(), p->overlays.empty() ? "-" : p->overlays.c_str());
+  const cAP& ap = AP();
+  const double height = ap.position.y - Land().GetHeight(ap.position.x, ap.position.z);
+  std::fprintf(
+      p->report,
+      "t=%.3f mode=%d lesson=%d elevators=%+.0f heap=%zu screen=%s overlays=%s height=%.2f speed=%.4f "
+      "turbine=%.0f\n",
+      now - p->started, p->mode, p->lesson, static_cast<double>(p->elevators), HeapBytesInUse(),
+      p->screen.c_str(), p->overlays.empty() ? "-" : p->overlays.c_str(), height,
+      static_cast<double>(ap.forwardSpeed), static_cast<double>(ap.turbineSpeed));
 }

@@ -312,6 +312,15 @@ bool ProgramRun::WindowPixels(std::vector<unsigned char>* rgb, int* width, int* 
   return ok;
 }
 
+bool ProgramRun::TakeFocusAway() const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  XSetInputFocus(d, DefaultRootWindow(d), RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 bool ProgramRun::RequestClose() const {
   if (window_.empty()) return false;
   Display* d = XOpenDisplay(display_.c_str());

@@ -66,6 +66,9 @@ class ProgramRun {
   // Resident memory of the running program in KiB (0 when it is not running).
   long ResidentKiB() const;
   void Screenshot(const std::filesystem::path& png) const;
+  // Gives the keyboard focus to the root window, as switching to another program does (the next
+  // key typed gives it back to the program's window).
+  bool TakeFocusAway() const;
   // Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
   bool RequestClose() const;
 

@@ -161,6 +161,15 @@ TEST(FlightFile, RefusesInconsistentContentsUnderAGoodChecksum) {
     EXPECT_FALSE(DecodeFlight(EncodeFlight(r), &out, &why)) << c.name;
     EXPECT_EQ(why.rfind("damaged", 0), 0u) << c.name << ": " << why;
   }
+  // Bytes between the last input and the checksum, under a checksum and a length made right.
+  for (const std::string& extra : {std::string(1, '\0'), std::string("\x01\x00", 2), std::string(9, 'x')}) {
+    std::string bytes = EncodeFlight(SomeRecord());
+    bytes.insert(bytes.size() - 4, extra);
+    Recording out;
+    std::string why;
+    EXPECT_FALSE(DecodeFlight(WithFlightChecksum(bytes), &out, &why)) << extra.size() << " bytes";
+    EXPECT_EQ(why, "damaged (its inputs)") << extra.size() << " bytes";
+  }
 }
 
 TEST(Recorder, KeepsRunsOfUnchangedInput) {

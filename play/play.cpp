@@ -450,8 +450,9 @@ bool PlayHandleEvent(const SDL_Event& e) {
     // The recording holds the keys the steps read: each step sets them as they were.
     return false;
   }
-  // An Esc meant to end a replay that ended a moment before is not one to leave the program with.
-  if (code == SDL_SCANCODE_ESCAPE && down && LessonMode == Welcome &&
+  // An Esc meant to end a replay that ended a moment before is not one to leave the program with
+  // (on the replay's debrief Esc only takes the debrief away).
+  if (code == SDL_SCANCODE_ESCAPE && down && LessonMode == Welcome && !debrief::DebriefShown() &&
       GetTime() - s.replayEndedAt < EscapeGrace)
     return true;
   if (code == SDL_SCANCODE_R && !IsFlightMode(LessonMode) && !debrief::DebriefShown()) {

@@ -59,7 +59,8 @@ class Journey : public ::testing::Test {
   // Waits for the screen; then the report's overlays must be these ("-" for none).
   void ExpectScreen(const std::string& screen, const std::string& overlays, double seconds = 60) {
     ASSERT_TRUE(run_.WaitForReport("screen=" + screen + " ", seconds))
-        << "not on " << screen << ": " << run_.LastReport() << "\n" << run_.Stderr();
+        << "not on " << screen << ": " << run_.LastReport() << "\n"
+        << run_.Stderr();
     // The overlays of a frame drawn on that screen (the report follows the frames).
     ASSERT_TRUE(run_.WaitForReportLines(2, 30));
     const std::string line = run_.LastReport();
@@ -171,7 +172,8 @@ TEST_F(Journey, EveryPassageShowsWhatItShould) {
   run_.Key("Escape");
   ExpectScreen("welcome", "panel,hint");
   Wait(1);
-  EXPECT_LT(Shot(run_).Difference(welcome), 0.05) << "the welcome panel after the replay is not the one before it";
+  EXPECT_LT(Shot(run_).Difference(welcome), 0.05)
+      << "the welcome panel after the replay is not the one before it";
 
   // A flight that never leaves the runway: no debrief, not even one of the replayed track.
   run_.Key("F1");

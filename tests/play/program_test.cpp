@@ -1,7 +1,7 @@
 // The real program: P stops the picture where it is and shows the pause panel; every flight is kept
 // in the player's flights folder, R replays it to its end without a word on standard error (the
 // replay reached the recorded state), and --replay with a damaged file says so in one line and
-// goes on.
+// goes on with the reason above the welcome panel.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -140,6 +140,8 @@ TEST(ProgramPlay, ADamagedRecordingIsRefusedInOneLineAndTheProgramGoesOn) {
   ASSERT_TRUE(run.WaitForWindow(60)) << run.Stderr();
   // The recording is read once the welcome panel is up; Esc typed before would go to the start.
   for (int i = 0; i < 600 && run.Stderr().empty(); ++i) Wait(0.1);
+  // Said where the player looks too: the notice above the welcome panel, in the hint's place.
+  EXPECT_TRUE(run.WaitForReport("screen=welcome overlays=panel,notice", 30)) << run.LastReport();
   Wait(0.5);
   ASSERT_TRUE(run.Running()) << run.Stderr();
   run.Key("Escape");

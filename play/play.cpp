@@ -14,6 +14,7 @@
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
+#include "base/regular_file.h"
 #include "base/user_files.h"
 #include "lessons/modLessons.h"
 #include "play/controller.h"
@@ -382,24 +383,21 @@ std::optional<fs::path> NewestFlightFile() {
 }
 
 bool ReadFlightFile(const fs::path& path, Recording* out) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in) {
-    std::fprintf(stderr, "Recording %s: cannot be read (%s)\n", path.c_str(),
-                 ec ? ec.message().c_str() : std::strerror(errno));
-    return false;
+  std::string bytes, why;
+  // The reader refuses anything this large anyway; a huge file is not read whole to learn that.
+  switch (ReadRegularFile(path, 64u << 20, &bytes, &why)) {
+    case FileRead::Read:
+      if (DecodeFlight(bytes, out, &why)) return true;
+      break;
+    case FileRead::TooLarge:
+      why = "too large for a flight recording";
+      break;
+    case FileRead::Missing:
+    case FileRead::Refused:
+      break;
   }
-  std::string bytes;
-  // The reader refuses anything this large anyway; do not read a huge file whole to learn that.
-  if (size <= (64u << 20)) bytes.assign(std::istreambuf_iterator<char>(in), {});
-  std::string why;
-  if (size > (64u << 20)) why = "too large for a flight recording";
-  if (!why.empty() || !DecodeFlight(bytes, out, &why)) {
-    std::fprintf(stderr, "Recording %s: %s\n", path.c_str(), why.c_str());
-    return false;
-  }
-  return true;
+  std::fprintf(stderr, "Recording %s: %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
 const ReplayOutcome& LastReplayOutcome() { return S().outcome; }

@@ -172,7 +172,7 @@ void StartUp() {
         "Vertex texture sampling error");
     return;
   }
-  if (!ShowMainWindow()) {
+  if (!ShowMainWindow(StartGeometry())) {
     ShowMessageBox(ProgramTitle, "Cannot open the main window");
     return;
   }

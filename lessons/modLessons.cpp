@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,13 +10,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "aircraft/cAP.h"
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
 #include "base/paths.h"
+#include "base/regular_file.h"
 #include "base/user_files.h"
 #include "device/bridge.h"
 #include "lessons/progress_path.h"
@@ -99,48 +101,32 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
+// The line that said why the last load was refused; start-up shows it in its message box.
+std::string load_refusal;
+
+void LoadRefused(std::string line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  load_refusal = std::move(line);
+}
+
 void PackError(const std::string& path, const std::string& what) {
-  std::fprintf(stderr, "Mission pack %s: %s\n", path.c_str(), what.c_str());
+  LoadRefused("Mission pack " + path + ": " + what);
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    PackError(path, std::string("cannot be opened (") + std::strerror(errno) + ")");
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    PackError(path, "is not a file");
-    return false;
-  }
-  if (static_cast<std::uintmax_t>(st.st_size) > MaxPackBytes) {
-    close(fd);
-    PackError(path, "is too large for a mission pack");
-    return false;
-  }
-  out->clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      PackError(path, std::string("cannot be read (") + std::strerror(err) + ")");
-      return false;
-    }
-    if (n == 0) break;
-    out->append(buffer, static_cast<std::size_t>(n));
-    if (out->size() > MaxPackBytes) {
-      close(fd);
+  std::string why;
+  switch (ReadRegularFile(path, MaxPackBytes, out, &why)) {
+    case FileRead::Read:
+      return true;
+    case FileRead::TooLarge:
       PackError(path, "is too large for a mission pack");
       return false;
-    }
+    case FileRead::Missing:
+    case FileRead::Refused:
+      break;
   }
-  close(fd);
-  return true;
+  PackError(path, why);
+  return false;
 }
 
 // The pack named on the command line, or the one beside the program. False for a quoted command
@@ -175,10 +161,10 @@ bool LocatePack(std::string* path) {
 bool FitsFloat(double v) { return std::fabs(v) <= 3.4028234663852886e38; }
 
 bool ReadProgress(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  std::string why;
+  const int fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0644, &why);
   if (fd < 0) {
-    std::fprintf(stderr, "Progress file %s: cannot be opened for reading and writing (%s)\n", path.c_str(),
-                 std::strerror(errno));
+    LoadRefused("Progress file " + path + ": " + why);
     return false;
   }
   unsigned char b[4] = {0, 0, 0, 0};
@@ -189,7 +175,7 @@ bool ReadProgress(const std::string& path) {
     if (n < 0) {
       const int err = errno;
       close(fd);
-      std::fprintf(stderr, "Progress file %s: cannot be read (%s)\n", path.c_str(), std::strerror(err));
+      LoadRefused("Progress file " + path + ": cannot be read (" + std::strerror(err) + ")");
       return false;
     }
     if (n == 0) break;
@@ -394,6 +380,7 @@ D3DXVECTOR3 CheckpointPosition(float x, float heightAboveGround, float z) {
 
 bool LoadMissionPack() {
   pack_loaded = false;
+  load_refusal.clear();
   write_failure_reported = false;
   Lessons.clear();
   LessonCount = 0;
@@ -512,23 +499,20 @@ bool LoadMissionPack() {
 }
 
 bool MissionPackLoaded() { return pack_loaded; }
+const std::string& MissionPackRefusal() { return load_refusal; }
 
 void SaveProgress() {
   const std::filesystem::path path = ProgressFilePath();
   // The first four bytes hold the lesson; whatever follows them is kept as it was.
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rbe")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
+  std::string bytes, why;
+  const FileRead read = ReadRegularFile(path, std::numeric_limits<std::uintmax_t>::max(), &bytes, &why);
   if (bytes.size() < 4) bytes.assign(4, '\0');
   const auto v = static_cast<std::uint32_t>(LessonIndex);
   for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
   written_index = LessonIndex;
-  std::string why;
-  if (WriteFileAtomically(path, bytes, &why)) {
+  // Something other than a file in its place, or a file whose other bytes cannot be read, is not
+  // replaced.
+  if ((read == FileRead::Read || read == FileRead::Missing) && WriteFileAtomically(path, bytes, &why)) {
     write_failure_reported = false;
     return;
   }

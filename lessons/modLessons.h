@@ -40,6 +40,9 @@ extern std::int32_t RaiseCountdown;
 bool LoadMissionPack();
 // True when the last LoadMissionPack succeeded (the progress file is then written at shutdown).
 bool MissionPackLoaded();
+// The line with which the last LoadMissionPack was refused (naming the pack or the progress file);
+// empty when it succeeded.
+const std::string& MissionPackRefusal();
 // Writes the lesson reached into the first four bytes of the progress file, keeping any bytes
 // after them, atomically (a failed write leaves the old file whole). A failure is reported once
 // on standard error until a write succeeds again.

@@ -14,6 +14,7 @@
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
+#include "base/regular_file.h"
 #include "base/user_files.h"
 #include "cockpit/debrief_flow.h"
 #include "cockpit/modConsole.h"
@@ -161,22 +162,22 @@ std::string DebriefPngFor(const fs::path& recording) {
   return png.string() + "-debrief.png";
 }
 
-// A recording file's bytes decoded; false with the reason.
+// A recording file's bytes decoded; false with the reason. Only a regular file is read: a folder,
+// a named pipe or a device is refused at once.
 bool ReadFlightBytes(const fs::path& path, Recording* out, std::string* why) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in) {
-    *why = std::string("cannot be read (") + (ec ? ec.message() : std::string(std::strerror(errno))) + ")";
-    return false;
+  std::string bytes;
+  // The reader refuses anything this large anyway; a huge file is not read whole to learn that.
+  switch (ReadRegularFile(path, 64u << 20, &bytes, why)) {
+    case FileRead::Read:
+      return DecodeFlight(bytes, out, why);
+    case FileRead::TooLarge:
+      *why = "too large for a flight recording";
+      return false;
+    case FileRead::Missing:
+    case FileRead::Refused:
+      break;
   }
-  // The reader refuses anything this large anyway; do not read a huge file whole to learn that.
-  if (size > (64u << 20)) {
-    *why = "too large for a flight recording";
-    return false;
-  }
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  return DecodeFlight(bytes, out, why);
+  return false;
 }
 
 // Why a recording cannot be replayed, in the player's words.
@@ -184,9 +185,10 @@ std::string NoticeFor(const std::string& why) {
   if (why.find("another mission pack") != std::string::npos)
     return "الرحلة مسجّلة بحزمة دروس أخرى، فلا يمكن عرضها";
   if (why.find("version") != std::string::npos) return "الرحلة مسجّلة بإصدار آخر من البرنامج، فلا يمكن عرضها";
-  if (why.find("not a flight recording") != std::string::npos) return "ليس هذا الملف رحلة مسجّلة";
-  if (why.find("cannot be read") != std::string::npos || why.find("not a regular file") != std::string::npos)
-    return "تعذّرت قراءة ملف الرحلة المسجّلة";
+  if (why.find("not a flight recording") != std::string::npos) return "ليس هذا ملفاً لرحلة مسجّلة";
+  if (why.find("not a file") != std::string::npos || why.find("not a regular file") != std::string::npos)
+    return "ليس هذا ملفاً لرحلة مسجّلة";
+  if (why.find("cannot be") != std::string::npos) return "تعذّرت قراءة ملف الرحلة المسجّلة";
   return "ملف الرحلة المسجّلة تالف، فلا يمكن عرضه";
 }
 

@@ -10,7 +10,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the simulator on a virtual display (Xvfb :$n, 1280x720)."
   Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true' EXIT
   export DISPLAY=:$n
   for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
 fi
@@ -25,4 +25,21 @@ if [ -z "${QUILLON_MSAA:-}" ] && ! ls /dev/dri/renderD* >/dev/null 2>&1; then
   echo "No GPU found: rendering in software with multisampling off (set QUILLON_MSAA to change it)."
   export QUILLON_MSAA=0
 fi
-exec "$program/Korvel" "$@"
+if [ -z "${xvfb_pid:-}" ]; then
+  exec "$program/Korvel" "$@"
+fi
+# The virtual display is ours to stop, so the program runs as a child (not by exec, which would
+# drop the trap above): however it ends, and when this script is told to end, the display goes with
+# it. An ending signal is passed on to the program, which then ends the way it ends on its own.
+"$program/Korvel" "$@" <&0 &
+korvel_pid=$!
+for signal in INT TERM HUP; do
+  trap 'kill -'"$signal"' "$korvel_pid" 2>/dev/null || true' "$signal"
+done
+status=0
+while :; do
+  wait "$korvel_pid" && status=0 || status=$?
+  # A signal caught above interrupts the wait; the program may still be running.
+  kill -0 "$korvel_pid" 2>/dev/null || break
+done
+exit "$status"

@@ -21,7 +21,16 @@ bool ApplyVersion(ProgramOptions& o, std::string_view, std::string*) {
   return true;
 }
 
-bool ApplyFullscreen(ProgramOptions& o, std::string_view, std::string*) {
+// A window and full screen are two answers to one question: given together, the program would
+// have to guess which one was meant.
+constexpr const char* DisplayConflict =
+    "--fullscreen and --window cannot be given together (F11 switches between them in the program)";
+
+bool ApplyFullscreen(ProgramOptions& o, std::string_view, std::string* why) {
+  if (o.window) {
+    *why = DisplayConflict;
+    return false;
+  }
   o.fullscreen = true;
   return true;
 }
@@ -31,6 +40,10 @@ bool ApplyWindow(ProgramOptions& o, std::string_view argument, std::string* why)
   if (!size) {
     *why = "--window takes a size such as 1280x720 (width 320 to 16384, height 240 to 16384), not \"" +
            std::string(argument) + "\"";
+    return false;
+  }
+  if (o.fullscreen == true) {
+    *why = DisplayConflict;
     return false;
   }
   o.fullscreen = false;

@@ -36,7 +36,7 @@ const std::vector<OptionRow>& OptionTable();
 
 // Parses argv[1..]. "--name value" and "--name=value" are both accepted; "--" ends the options, so
 // that a pack whose name begins with "-" can still be given. False with why filled for an unknown
-// option, a missing argument or one that is not acceptable.
+// option, a missing argument or one that is not acceptable, and for --fullscreen with --window.
 bool ParseCommandLine(int argc, const char* const* argv, ProgramOptions* options, std::string* why);
 
 // "1280x720" (also with "X"); width 320 to 16384, height 240 to 16384.

@@ -17,8 +17,6 @@
 namespace {
 
 DisplayChoice current;
-bool switch_requested = false;
-bool refit_requested = false;
 bool window_resized = false;  // by the player, since the start or the last switch
 
 DesktopArea DesktopOf(SDL_Window* window) {
@@ -107,17 +105,12 @@ D3DPRESENT_PARAMETERS PresentParameters() {
 
 WindowGeometry StartGeometry() { return GeometryFor(current, DesktopOf(nullptr)); }
 
-void RequestDisplaySwitch() { switch_requested = true; }
-void RequestDisplayRefit() { refit_requested = true; }
-
 bool ApplyDisplayRequest() {
-  if (!switch_requested && !refit_requested) return true;
+  const WindowRequests asked = TakeWindowRequests();
+  if (!asked.switchDisplay && !asked.followSize) return true;
   SDL_Window* window = MainWindow();
-  if (!window || !Device) {
-    switch_requested = refit_requested = false;
-    return true;
-  }
-  if (switch_requested) {
+  if (!window || !Device) return true;
+  if (asked.switchDisplay) {
     KeepResizedWindow();
     current.fullscreen = !current.fullscreen;
     PlaceWindow(window, GeometryFor(current, DesktopOf(window)));
@@ -130,7 +123,6 @@ bool ApplyDisplayRequest() {
       current.window = *size;
     }
   }
-  switch_requested = refit_requested = false;
   return ResetForWindow();
 }
 

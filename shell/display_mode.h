@@ -6,18 +6,12 @@
 
 #include "bridge/include/quillon_types.h"
 #include "shell/command_line.h"
+#include "shell/frmMain.h"
 #include "shell/settings.h"
 
 struct DisplayChoice {
   bool fullscreen = true;
   WindowSize window{1280, 720};
-};
-
-struct WindowGeometry {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool bordered = false;
-  bool centred = false;
-  bool operator==(const WindowGeometry&) const = default;
 };
 
 struct DesktopArea {
@@ -41,12 +35,10 @@ const DisplayChoice& CurrentDisplay();
 // environment variables still override them.
 D3DPRESENT_PARAMETERS PresentParameters();
 
-// The window asks for a switch (F11) or for the device to follow a size it was given (the player
-// resizing the window, or the window manager).
-void RequestDisplaySwitch();
-void RequestDisplayRefit();
-// Between frames: carries out a pending request. False when the device could not be brought back,
-// which has then been reported; the program ends.
+// Between frames: carries out what the window was asked (TakeWindowRequests): a switch (F11), or
+// the device following a size the window was given (the player resizing it, or the window
+// manager). False when the device could not be brought back, which has then been reported; the
+// program ends.
 bool ApplyDisplayRequest();
 // At shutdown: a window the player resized keeps its size in the settings.
 void KeepResizedWindow();

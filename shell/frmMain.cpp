@@ -3,12 +3,13 @@
 #include <SDL.h>
 #include <signal.h>
 
+#include <utility>
+
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
 #include "base/paths.h"
 #include "cockpit/frame_rate.h"
 #include "play/play.h"
-#include "shell/display_mode.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ SDL_Window* window = nullptr;
 SDL_Cursor* cursor = nullptr;
 SDL_Surface* cursor_image = nullptr;
 bool close_requested = false;
+WindowRequests requests;
 // Set by SIGTERM, SIGINT and SIGHUP (the terminal the program was started from closed): each ends
 // the program the way a close request does, so the progress file is written.
 volatile sig_atomic_t end_signal = 0;
@@ -43,9 +45,8 @@ void CatchEndSignals() {
 
 bool StartVideo() { return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
 
-bool ShowMainWindow() {
+bool ShowMainWindow(const WindowGeometry& g) {
   if (!StartVideo()) return false;
-  const WindowGeometry g = StartGeometry();
   const int w = g.width, h = g.height;
   const int x = g.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : g.x;
   const int y = g.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : g.y;
@@ -78,7 +79,7 @@ void DoEvents() {
       case SDL_KEYDOWN:
         // F11 belongs to the window: it switches between a window and full screen.
         if (e.key.keysym.sym == SDLK_F11) {
-          if (!e.key.repeat) RequestDisplaySwitch();
+          if (!e.key.repeat) requests.switchDisplay = true;
           break;
         }
         // F12 shows or hides the frame rate at once, in any mode; held down it does not repeat.
@@ -100,7 +101,7 @@ void DoEvents() {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
             (e.window.data1 != static_cast<int>(HalfWidth * 2.0f) ||
              e.window.data2 != static_cast<int>(HalfHeight * 2.0f)))
-          RequestDisplayRefit();
+          requests.followSize = true;
         break;
       default:
         break;
@@ -109,6 +110,8 @@ void DoEvents() {
 }
 
 bool CloseRequested() { return close_requested || end_signal != 0; }
+
+WindowRequests TakeWindowRequests() { return std::exchange(requests, WindowRequests{}); }
 
 SDL_Window* MainWindow() { return window; }
 

@@ -151,7 +151,7 @@ void PrepareFirstFrame() {
 
 }  // namespace
 
-void StartUp() {
+bool StartUp() {
   ConnectModules();
   // The images decode in the background while the driver, the device and the rest come up; the
   // display side of SDL starts before those threads do (see StartVideo). Without a display the
@@ -170,11 +170,11 @@ void StartUp() {
     ShowMessageBox(
         "\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86 ",
         "Vertex texture sampling error");
-    return;
+    return false;
   }
-  if (!ShowMainWindow()) {
+  if (!ShowMainWindow(StartGeometry())) {
     ShowMessageBox(ProgramTitle, "Cannot open the main window");
-    return;
+    return false;
   }
   D3DPRESENT_PARAMETERS pp = PresentParameters();
   Device =
@@ -187,7 +187,7 @@ void StartUp() {
   if (!Device) {
     // Without a device nothing can be drawn; say so rather than run blind.
     ShowMessageBox(ProgramTitle, "Cannot create the Direct3D device on this display");
-    return;
+    return false;
   }
   BackBufferSurface = Device.GetRenderTarget(0);
   SetInitialStates();
@@ -197,21 +197,22 @@ void StartUp() {
   LoadTextures();
   AirportPos1 = MakeVec3(380.0f, 2.54902f, 1000.0f);
   AirportPos2 = MakeVec3(-1920.0f, 5.098f, 1040.0f);
-  if (!Land().Build()) return;
+  if (!Land().Build()) return false;
   if (!LoadMissionPack()) {
+    // The loader's line names the file at fault, the pack or the progress file.
     ShowMessageBox(
         "\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86  ",
-        "Error reading mission pack");
-    return;
+        "Error reading mission pack\n" + MissionPackRefusal());
+    return false;
   }
   InitClock();
   ClearKeys();
   LoadConsole();
-  if (!LoadSounds(MainWindow())) return;
+  if (!LoadSounds(MainWindow())) return false;
   std::string meshError;
   if (!CheckAircraftMeshes(&meshError)) {
     ShowMessageBox(ProgramTitle, "The aircraft cannot be loaded: " + meshError);
-    return;
+    return false;
   }
   debrief::EnableDebriefs(true);
   SetLessonMode(Flight);
@@ -219,6 +220,7 @@ void StartUp() {
   SimTime = static_cast<float>(GetTime());
   play::StartPlay();
   RunningFlag = true;
+  return true;
 }
 
 int RunSteps() {
@@ -256,8 +258,8 @@ constexpr double TrimSeconds = 2.0;
 void ReturnFreeMemory() { malloc_trim(0); }
 }  // namespace
 
-void RunSimulation() {
-  StartUp();
+bool RunSimulation() {
+  const bool started = StartUp();
   double nextTrim = GetTime() + TrimSeconds;
   while (RunningFlag) {
     RunSteps();
@@ -271,6 +273,7 @@ void RunSimulation() {
     }
   }
   ShutDown();
+  return started;
 }
 
 void ShutDown() {
@@ -306,7 +309,8 @@ int Main(int argc, char** argv) {
   }
   ApplyStartSettings(options);
   CatchEndSignals();
-  RunSimulation();
+  const bool started = RunSimulation();
   SDL_Quit();
-  return 0;
+  // A start-up that stopped has shown why; the status says it to whoever started the program.
+  return started ? 0 : StartUpFailedStatus;
 }

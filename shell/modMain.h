@@ -8,9 +8,17 @@
 extern Direct3DSurface9 BackBufferSurface;
 extern Direct3DSurface9 ShadowSurface;
 
+// The exit status of a run whose start-up stopped (after a message saying why, naming the file
+// at fault), the same as FatalError's.
+constexpr int StartUpFailedStatus = 2;
+
+// 0 after a run that ended normally; StartUpFailedStatus when start-up stopped; 1 when another
+// copy of the program is running; 2 for a bad command line.
 int Main(int argc, char** argv);
-void RunSimulation();
-void StartUp();
+// StartUp, the loop and ShutDown; false when start-up stopped.
+bool RunSimulation();
+// False, after a message box, when something the flight needs is missing or refused.
+bool StartUp();
 // Connects the hooks by which the lower modules report upward: the aircraft's instrument values to
 // the cockpit and its crash to the lesson flow, the lesson flow's panels to the cockpit. StartUp
 // calls it first; tests that fly the whole program without StartUp call it themselves.

@@ -1,13 +1,11 @@
 #include "shell/settings.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "base/regular_file.h"
 #include "base/user_files.h"
 
 namespace fs = std::filesystem;
@@ -110,30 +108,23 @@ bool IsSettingLine(std::string_view line, std::string_view name) {
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
-// The file's text, or nothing when it is missing; a file that exists and cannot be read is reported.
-std::optional<std::string> ReadSettingsFile(const fs::path& path, bool report) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+// The file's text, or nothing when it is missing or cannot be used; why says what is wrong with a
+// file that is there.
+std::optional<std::string> ReadSettingsFile(const fs::path& path, std::string* why) {
   std::string text;
-  if (in) {
-    text.resize(MaxSettingsBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+  switch (ReadRegularFile(path, MaxSettingsBytes, &text, why)) {
+    case FileRead::Read:
+      return text;
+    case FileRead::Missing:
+      why->clear();
+      break;
+    case FileRead::TooLarge:
+      *why = "larger than a settings file can be";
+      break;
+    case FileRead::Refused:
+      break;
   }
-  if (!in && !in.eof()) {
-    if (report)
-      std::fprintf(stderr, "Settings file %s: cannot be read (%s); the defaults are used\n", path.c_str(),
-                   std::strerror(errno));
-    return std::nullopt;
-  }
-  if (text.size() > MaxSettingsBytes) {
-    if (report)
-      std::fprintf(stderr, "Settings file %s: larger than a settings file can be; the defaults are used\n",
-                   path.c_str());
-    return std::nullopt;
-  }
-  return text;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -163,7 +154,8 @@ std::string SettingsFileText(const Settings& s) {
     << "# yes: full screen; no: a window of the size below\n"
     << "fullscreen = " << YesNo(s.fullscreen) << "\n"
     << "window = " << s.window.width << "x" << s.window.height << "\n\n"
-    << "# samples per pixel for smooth edges: 0 (off), 2, 4, 8 (QUILLON_MSAA overrides it)\n"
+    << "# samples per pixel for smooth edges: 0 to 16, where 0 and 1 are off; more than the graphics\n"
+    << "# card can do gives its most (QUILLON_MSAA overrides it)\n"
     << "multisampling = " << s.multisampling << "\n"
     << "# wait for the display's refresh before showing a frame (QUILLON_VSYNC=0 overrides it)\n"
     << "vsync = " << YesNo(s.vsync) << "\n\n"
@@ -200,8 +192,13 @@ const Settings& LoadSettings() {
   is_loaded = true;
   loaded = Settings{};
   const fs::path path = SettingsPath();
-  const auto text = ReadSettingsFile(path, true);
-  if (!text) return loaded;
+  std::string why;
+  const auto text = ReadSettingsFile(path, &why);
+  if (!text) {
+    if (!why.empty())
+      std::fprintf(stderr, "Settings file %s: %s; the defaults are used\n", path.c_str(), why.c_str());
+    return loaded;
+  }
   std::vector<std::string> problems;
   loaded = ParseSettings(*text, &problems);
   for (const std::string& p : problems)
@@ -216,12 +213,11 @@ namespace {
 // Sets one line of the file (written whole when missing) to what loaded now holds.
 void Store(const char* name, const std::string& value) {
   const fs::path path = SettingsPath();
-  const auto text = ReadSettingsFile(path, false);
-  std::error_code ec;
   std::string why;
-  if (!text && fs::exists(path, ec)) {
-    // A file that cannot be read is the player's to mend; it is not replaced.
-    why = "it cannot be read";
+  const auto text = ReadSettingsFile(path, &why);
+  if (!text && !why.empty()) {
+    // A file that cannot be read, or something else in its place, is the player's to mend; it is
+    // not replaced.
   } else {
     const std::string updated = text ? WithSetting(*text, name, value) : SettingsFileText(loaded);
     if (EnsureUserFolder(path.parent_path(), &why) && WriteFileAtomically(path, updated, &why)) return;

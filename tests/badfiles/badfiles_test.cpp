@@ -1,6 +1,6 @@
 // Every data file of the program folder in turn missing, empty, cut in half and replaced by
 // garbage, against the real program on a private display. A file the program needs stops
-// start-up with a message naming it, within the time limit and without a signal; a texture the
+// start-up with a message naming it, within the time limit, with status 2 and without a signal; a texture the
 // program can do without leaves it running until Esc ends it normally. Either way the progress
 // file beside it keeps its bytes.
 //
@@ -208,6 +208,8 @@ TEST_P(BadFile, NamesTheFileOrRunsOnWithoutIt) {
     const int status = run.WaitForExit(120);
     ASSERT_NE(status, -1) << "still running after 120 s: " << run.Stderr();
     EXPECT_LT(status, 128) << "ended by signal " << status - 128 << ": " << run.Stderr();
+    // A start-up that stops is a failure to whoever started the program, not a normal end.
+    EXPECT_EQ(status, 2) << run.Stderr();
     EXPECT_NE(run.Stderr().find(file.string()), std::string::npos)
         << "the message does not name " << file << ":\n"
         << run.Stderr();

@@ -118,9 +118,14 @@ TEST(ProgressFile, NotOpenableAtStartEndsWithAMessageNamingIt) {
   run.Start();
   const int status = run.WaitForExit(120);
   ASSERT_NE(status, -1) << run.Stderr();
-  EXPECT_LT(status, 128) << run.Stderr();
-  EXPECT_NE(run.Stderr().find((run.Folder() / "ps.cfg").string()), std::string::npos) << run.Stderr();
-  EXPECT_NE(run.Stderr().find("Error reading mission pack"), std::string::npos) << run.Stderr();
+  EXPECT_EQ(status, 2) << run.Stderr();
+  // The message box names the file, not only the line on standard error before it.
+  const std::string err = run.Stderr();
+  const std::size_t box = err.find("Error reading mission pack");
+  ASSERT_NE(box, std::string::npos) << err;
+  EXPECT_NE(err.find((run.Folder() / "ps.cfg").string() + ": is a folder, not a file", box),
+            std::string::npos)
+      << err;
 }
 
 TEST(ProgressFile, NotWritableAtShutdownIsOneLineAndANormalEnd) {

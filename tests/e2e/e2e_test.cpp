@@ -135,7 +135,8 @@ TEST(Program, MissingMissionPackEndsAfterTheMessageAndKeepsTheProgressFile) {
   { std::ofstream(run.Folder() / "ps.cfg", std::ios::binary) << std::string("\x03\x00\x00\x00tail", 8); }
   const auto before = ReadAll(run.Folder() / "ps.cfg");
   run.Start();
-  EXPECT_EQ(run.WaitForExit(120), 0);
+  // A start-up that stops is a failure, not a normal end.
+  EXPECT_EQ(run.WaitForExit(120), 2) << run.Stderr();
   EXPECT_NE(run.Stderr().find("Error reading mission pack"), std::string::npos) << run.Stderr();
   EXPECT_EQ(ReadAll(run.Folder() / "ps.cfg"), before);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/special_files.h"
 #include "base/user_files.h"
 #include "flight/flight_support.h"
 #include "lessons/modLessons.h"
@@ -274,6 +275,75 @@ TEST_F(Loader, AProgressFileThatCannotBeOpenedFailsTheLoad) {
   EXPECT_FALSE(LoadMissionPack());
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("ps.cfg"), std::string::npos);
   EXPECT_FALSE(MissionPackLoaded());
+}
+
+// Only a file is read as the pack: a folder, a pipe or a device named on the command line is
+// refused at once, naming it and what it is; a link to a pack is that pack.
+TEST_F(Loader, APackThatIsNotAFileIsRefusedSayingWhatItIs) {
+  const std::string pack = ToWindows1256(Join(MinimalPack(), "\r\n"));
+  for (const auto& row : special_files::kKinds) {
+    const std::filesystem::path path = folder / "other.nls";
+    ASSERT_TRUE(special_files::Make(row.kind, path, pack));
+    std::filesystem::remove(folder / "ps.cfg");
+    SetCommandLineText(path.string());
+    bool loaded = false;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(special_files::ReturnsPromptly([&] { loaded = LoadMissionPack(); }, path)) << row.name;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (row.says == nullptr) {
+      EXPECT_TRUE(loaded) << row.name << ": " << err;
+      EXPECT_EQ(LessonCount, 1) << row.name;
+      continue;
+    }
+    EXPECT_FALSE(loaded) << row.name;
+    EXPECT_EQ(err, "Mission pack " + path.string() + ": " + row.says + "\n") << row.name;
+    EXPECT_EQ(MissionPackRefusal(), "Mission pack " + path.string() + ": " + row.says) << row.name;
+    EXPECT_FALSE(std::filesystem::exists(folder / "ps.cfg")) << row.name << ": nothing is written";
+  }
+}
+
+// The progress file the same way, at load (where it used to be opened for writing, made when
+// missing) and when the lesson reached is saved: what is not a file fails the load naming it, and
+// is never replaced; a link to a progress file is that file.
+TEST_F(Loader, AProgressFileThatIsNotAFileIsRefusedAndKept) {
+  std::vector<std::string> lines = {"#start", "s", "#", "#success", "w", "#"};
+  for (int i = 0; i < 3; ++i)
+    for (const char* l : {"#lesson L", "#addt 0,0,0,0", "#text", "t", "#"}) lines.push_back(l);
+  WritePack(lines);
+  const std::filesystem::path progress = folder / "ps.cfg";
+  for (const auto& row : special_files::kKinds) {
+    ASSERT_TRUE(special_files::Make(row.kind, progress, std::string("\x02\0\0\0tail", 8)));
+    const std::filesystem::file_type before = std::filesystem::symlink_status(progress).type();
+    bool loaded = false;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(special_files::ReturnsPromptly([&] { loaded = LoadMissionPack(); }, progress)) << row.name;
+    std::string err = ::testing::internal::GetCapturedStderr();
+    if (row.says == nullptr) {
+      EXPECT_TRUE(loaded) << row.name << ": " << err;
+      EXPECT_EQ(LessonIndex, 2) << row.name;
+      LessonIndex = 1;
+      SaveProgress();
+      EXPECT_EQ(ReadBytes(progress), std::string("\x01\0\0\0tail", 8)) << row.name;
+      continue;
+    }
+    EXPECT_FALSE(loaded) << row.name;
+    EXPECT_EQ(err, "Progress file " + progress.string() + ": " + row.says + "\n") << row.name;
+    EXPECT_EQ(MissionPackRefusal(), "Progress file " + progress.string() + ": " + row.says) << row.name;
+    // Put in the file's place after a load: the save says so and leaves it.
+    WriteBytes(progress.string() + ".ok", std::string("\x02\0\0\0", 4));
+    std::filesystem::remove_all(progress);
+    std::filesystem::rename(progress.string() + ".ok", progress);
+    ASSERT_TRUE(LoadMissionPack()) << row.name;
+    ASSERT_TRUE(special_files::Make(row.kind, progress));
+    LessonIndex = 1;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(special_files::ReturnsPromptly([] { SaveProgress(); }, progress)) << row.name;
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Progress file " + progress.string() + ": cannot be written (" + row.says +
+                       "); the lesson reached is not kept\n")
+        << row.name;
+    EXPECT_EQ(std::filesystem::symlink_status(progress).type(), before) << row.name << ": replaced";
+  }
 }
 
 // An installed program folder (marked, or one the player cannot write) is never written: the

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "aircraft/cAP.h"
 #include "base/modCtrl.h"
+#include "base/special_files.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
 #include "play/controller.h"
+#include "play/play.h"
 #include "play/recording.h"
 
 namespace {
@@ -170,6 +173,33 @@ TEST(FlightFile, RefusesInconsistentContentsUnderAGoodChecksum) {
     EXPECT_FALSE(DecodeFlight(WithFlightChecksum(bytes), &out, &why)) << extra.size() << " bytes";
     EXPECT_EQ(why, "damaged (its inputs)") << extra.size() << " bytes";
   }
+}
+
+// A recording is read only from a file (--replay names any path): a folder, a pipe or a device is
+// refused at once in one line naming it and what it is, and a pipe never holds the program in the
+// open; a link to a recording is that recording.
+TEST(FlightFile, WhatIsNotAFileIsRefusedNamingIt) {
+  char pattern[] = "/tmp/korvel-flight-file-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  const Recording r = SomeRecord();
+  for (const auto& row : special_files::kKinds) {
+    const std::filesystem::path path = folder / "flight.kfr";
+    ASSERT_TRUE(special_files::Make(row.kind, path, EncodeFlight(r)));
+    Recording out;
+    bool read = false;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(special_files::ReturnsPromptly([&] { read = ReadFlightFile(path, &out); }, path)) << row.name;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (row.says == nullptr) {
+      EXPECT_TRUE(read) << row.name << ": " << err;
+      ExpectSameRecord(r, out);
+    } else {
+      EXPECT_FALSE(read) << row.name;
+      EXPECT_EQ(err, "Recording " + path.string() + ": " + row.says + "\n") << row.name;
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Recorder, KeepsRunsOfUnchangedInput) {

@@ -43,9 +43,9 @@ TEST(CommandLine, OptionsAndPlainArguments) {
       {{"--window", "800x600"}, false, WindowSize{800, 600}, {}},
       {{"--window=1024X768", "p.nls"}, false, WindowSize{1024, 768}, {"p.nls"}},
       {{"--fullscreen"}, true, std::nullopt, {}},
-      // The last of the two wins; the window keeps its size for F11.
-      {{"--window", "800x600", "--fullscreen"}, true, WindowSize{800, 600}, {}},
-      {{"--fullscreen", "--window", "320x240"}, false, WindowSize{320, 240}, {}},
+      // The last size given wins.
+      {{"--window", "800x600", "--window=320x240"}, false, WindowSize{320, 240}, {}},
+      {{"--fullscreen", "--fullscreen"}, true, std::nullopt, {}},
       // After "--" everything is a plain argument; a lone "-" is one too.
       {{"--", "--odd.nls", "--fullscreen"}, std::nullopt, std::nullopt, {"--odd.nls", "--fullscreen"}},
       {{"-"}, std::nullopt, std::nullopt, {"-"}},
@@ -82,6 +82,11 @@ TEST(CommandLine, BadCommandLinesAreRefusedSayingWhy) {
       {{"--window", "x600"}, "not \"x600\""},
       {{"--window="}, "not \"\""},
       {{"--help=yes"}, "--help takes no value"},
+      // A window and full screen at once: neither is guessed.
+      {{"--window", "800x600", "--fullscreen"}, "--fullscreen and --window cannot be given together"},
+      {{"--fullscreen", "--window=320x240"}, "--fullscreen and --window cannot be given together"},
+      {{"--fullscreen", "p.nls", "--window", "800x600"},
+       "--fullscreen and --window cannot be given together"},
   };
   for (const Case& c : cases) {
     const Parsed p = Parse(c.args);
@@ -141,6 +146,11 @@ TEST(CommandLine, TheProgramAnswersHelpVersionAndBadOptionsWithoutADisplay) {
   const std::string bad = RunProgram("--window 12", &status);
   EXPECT_EQ(status, 2);
   EXPECT_NE(bad.find("korvel: --window takes a size"), std::string::npos) << bad;
+  const std::string both = RunProgram("--fullscreen --window 640x480", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(both,
+            "korvel: --fullscreen and --window cannot be given together (F11 switches between them in the "
+            "program)\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/special_files.h"
 #include "shell/display_mode.h"
 #include "sound/cSound.h"
 
@@ -196,15 +197,65 @@ TEST_F(SettingsFile, AFolderThatCannotBeWrittenIsReportedOnceAndTheProgramGoesOn
   EXPECT_TRUE(CurrentSettings().fullscreen);
 }
 
-TEST_F(SettingsFile, AFileThatCannotBeReadIsReportedAndNeverReplaced) {
-  fs::create_directories(SettingsPath() / "inside");  // a folder in the file's place
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadSettings(), Settings{});
-  StoreFullscreen(false);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
-  EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
-  EXPECT_TRUE(fs::is_directory(SettingsPath() / "inside"));
+// Anything but a file in the file's place (a folder, a pipe, a device) is reported naming what it
+// is, the defaults are used, and a change in the program does not replace it; a link to a file is
+// that file. A pipe must not hold the program in the open.
+TEST_F(SettingsFile, WhatIsNotAFileIsReportedAndNeverReplaced) {
+  for (const auto& row : special_files::kKinds) {
+    ForgetLoadedSettingsForTests();
+    fs::create_directories(SettingsPath().parent_path());
+    ASSERT_TRUE(special_files::Make(row.kind, SettingsPath(), "volume = 30\n"));
+    const fs::file_type before = fs::symlink_status(SettingsPath()).type();
+    testing::internal::CaptureStderr();
+    Settings loaded;
+    EXPECT_TRUE(special_files::ReturnsPromptly(
+        [&] {
+          loaded = LoadSettings();
+          StoreFullscreen(false);
+        },
+        SettingsPath()))
+        << row.name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string path = SettingsPath().string();
+    if (row.says == nullptr) {
+      EXPECT_EQ(loaded.volume, 30) << row.name;
+      EXPECT_EQ(err, "") << row.name;
+      EXPECT_EQ(ParseSettings(Read(SettingsPath()), nullptr).fullscreen, false) << row.name;
+      continue;
+    }
+    EXPECT_EQ(loaded, Settings{}) << row.name;
+    std::string expected = "Settings file " + path + ": " + row.says + "; the defaults are used\n";
+    expected += "Settings file " + path + ": cannot be written (" + row.says + "); the choice is not kept\n";
+    EXPECT_EQ(err, expected) << row.name;
+    EXPECT_EQ(fs::symlink_status(SettingsPath()).type(), before) << row.name << ": replaced";
+  }
+}
+
+// The file's comment gives the range of samples the program takes, and the program takes that
+// range: its ends and every value between, and nothing beyond them.
+TEST(Settings, TheMultisamplingCommentListsTheValuesTaken) {
+  const std::string text = SettingsFileText(Settings{});
+  const std::size_t setting = text.find("\nmultisampling = ");
+  ASSERT_NE(setting, std::string::npos);
+  const std::size_t commentStart = text.rfind("\n\n", setting);
+  const std::string comment = text.substr(commentStart, setting - commentStart);
+  int least = -1, most = -1;
+  const std::size_t to = comment.find(" to ");
+  ASSERT_NE(to, std::string::npos) << comment;
+  least = std::atoi(comment.substr(comment.find_last_of(' ', to - 1) + 1).c_str());
+  most = std::atoi(comment.substr(to + 4).c_str());
+  EXPECT_EQ(least, 0) << comment;
+  EXPECT_EQ(most, 16) << comment;
+  EXPECT_NE(comment.find("0 and 1 are off"), std::string::npos) << comment;
+  for (int n = least - 1; n <= most + 1; ++n) {
+    std::vector<std::string> problems;
+    const Settings s = ParseSettings("multisampling = " + std::to_string(n) + "\n", &problems);
+    const bool taken = n >= least && n <= most;
+    EXPECT_EQ(problems.empty(), taken) << n;
+    if (taken) {
+      EXPECT_EQ(s.multisampling, n);
+    }
+  }
 }
 
 TEST_F(SettingsFile, TheRendererSettingsReachThePresentationParameters) {

@@ -107,11 +107,11 @@ std::array<float, FaultCount> Penalties(const Touchdown& t) {
   if (onStrip) {
     // The touchdown zone is the first 300 m; past it every 100 m costs 15.
     at(Fault::Long) = 0.15f * std::max(0.0f, t.fromThreshold - 300.0f);
-    // Where the aircraft cannot stop on what is left of the strip, or did not, the landing should
-    // have been given up for another approach.
+    // Where the aircraft cannot stop on what is left of the strip, the landing should have been
+    // given up for another approach.
     const float left = RunwayLength(t.runway) - t.fromThreshold;
-    if (t.overran || StoppingDistance(t.groundSpeed) > left) at(Fault::GoAroundNeeded) = 40.0f;
-    if (!t.onPavement && !t.overran) at(Fault::OffPavement) = 25.0f;
+    if (StoppingDistance(t.groundSpeed) > left) at(Fault::GoAroundNeeded) = 40.0f;
+    if (!t.onPavement) at(Fault::OffPavement) = 25.0f;
   }
   return p;
 }
@@ -232,6 +232,7 @@ void Analyzer::Begin() {
   crashCause_ = CrashCause::None;
   lastVelocity_ = {};
   lastPaved_ = true;
+  rollPaved_ = true;
   excursion_ = 0.0f;
 }
 
@@ -288,9 +289,9 @@ void Analyzer::Complete(Touchdown* t) {
 CrashCause Analyzer::CauseOf(const StepSample& s) const {
   const double pitch = s.pitch * Degrees, bank = std::fabs(s.bank * Degrees);
   const double sink = -lastVelocity_.y * StepsPerSecond * MetresPerUnit;
-  // Rolling on the rough ground beside the strip: whatever then met the ground, leaving the strip
-  // at speed did it.
-  if (onGround_ && !lastPaved_) return CrashCause::OffRunway;
+  // Rolled off the strip onto the rough ground beside it: whatever then met the ground, leaving
+  // the strip at speed did it.
+  if (onGround_ && !lastPaved_ && rollPaved_) return CrashCause::OffRunway;
   // A degree short of the attitudes that meet level ground: the aircraft has turned a little
   // further by the step that finds the contact.
   if (bank >= WingTipBank - 1.0) return CrashCause::WingTip;
@@ -330,6 +331,7 @@ void Analyzer::Step(const StepSample& s) {
     onGround_ = true;
     airborne_ = 0;
     leftGround_ = false;
+    rollPaved_ = true;
     excursion_ = 0.0f;
   }
   const bool contact = s.wheelClearance < ContactClearance;
@@ -347,19 +349,14 @@ void Analyzer::Step(const StepSample& s) {
       onGround_ = true;
       airborne_ = 0;
       leftGround_ = false;
+      rollPaved_ = false;
       excursion_ = 0.0f;
     }
+    rollPaved_ = rollPaved_ || s.wheelsPaved;
     if (Touchdown* t = Active()) {
       const double ground = std::hypot(s.velocity.x, s.velocity.z);
       t->rollDistance = static_cast<float>(t->rollDistance + ground * MetresPerUnit);
       t->onPavement = t->onPavement && s.wheelsPaved;
-      if (!s.wheelsPaved && t->runway >= 0 && !t->overran) {
-        // Off the pavement beyond the far end: the nose wheel, 0.6 ahead, left it first.
-        const Runway& r = Runways()[static_cast<std::size_t>(t->runway)];
-        const StripPlace place = PlaceOn(r, s.position, s.velocity);
-        const double length = std::hypot(r.to.x - r.from.x, r.to.z - r.from.z);
-        if (place.along + 0.6 >= length) t->overran = true;
-      }
       if (ground < 0.0001) {
         t->stopped = true;
         Complete(t);

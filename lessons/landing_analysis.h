@@ -98,7 +98,6 @@ struct Touchdown {
   float fromThreshold = 0.0f;     // m along the strip past the end it was approached from; < 0 short
   bool onWater = false;           // the wheels met water
   bool onPavement = true;         // every wheel on the strip from contact to the end of the roll
-  bool overran = false;           // the roll went on past the far end of the strip
   float rollDistance = 0.0f;      // m rolled on the ground
   bool stopped = false;           // the roll ended at rest
   bool crashed = false;
@@ -169,6 +168,7 @@ class Analyzer {
   D3DXVECTOR3 crashPoint_{};
   D3DXVECTOR3 lastVelocity_{};
   bool lastPaved_ = true;   // every wheel over a paved strip in the step before
+  bool rollPaved_ = true;   // on a paved strip at some time since the wheels last met the ground
   float excursion_ = 0.0f;  // the highest the wheels rose since the last contact, units
 };
 

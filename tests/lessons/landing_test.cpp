@@ -417,6 +417,7 @@ TEST(LandingScore, ACrashSaysWhatHappened) {
       {"wing tip on the take-off roll", 2, -16, 0, false, false, "لامس طرف الجناح الأرض"},
       {"nose wheel on the take-off roll", -3, 0, 10.5, false, false, "ارتطمت عجلة المقدمة بالأرض بقوة"},
       {"off the runway too fast", 0, 0, 0, true, false, "خرجت الطائرة عن المدرج بسرعة كبيرة"},
+      {"rolling in a field after landing there", 0, 0, 0, true, true, "اصطدمت الطائرة بالأرض"},
       {"nose first from the air", -35, 0, 20, false, true, "ارتطمت مقدمة الطائرة بالأرض"},
       {"into a hill", 2, 3, 1, false, true, "اصطدمت الطائرة بالأرض"},
   };
@@ -426,16 +427,19 @@ TEST(LandingScore, ACrashSaysWhatHappened) {
     a.pitchDeg = 0;
     flightlog::FlightLog record;
     record.Begin(-1, nullptr, [](float, float) { return 0.0f; });
+    // The take-off roll, ten seconds in the air, a roll on the grass: beside the strip after the
+    // take-off roll, in a field far from it after the flight.
     double x = 440;
     for (int i = 0; i < 300; ++i) record.Step(At(x -= 0.03, 999.5, 0.0, -0.03, 0.0, a), 0.0f, 0);
-    for (int i = 0; c.onGrass && i < 100; ++i) record.Step(At(x -= 0.03, 1004, 0.0, -0.03, 0.0, a), 0.0f, 0);
     for (int i = 0; c.airborne && i < 2560; ++i)
       record.Step(At(x -= 0.04, 999.5, 6.0, -0.04, 0.0, a), 0.0f, 0);
+    const double z = !c.onGrass ? 999.5 : (c.airborne ? 1300 : 1004);
+    for (int i = 0; c.onGrass && i < 100; ++i) record.Step(At(x -= 0.03, z, 0.0, -0.03, 0.0, a), 0.0f, 0);
     a.pitchDeg = c.pitchDeg;
     a.bankDeg = c.bankDeg;
     const double vy = -c.sink / PerSecond;
-    record.Step(At(x -= 0.03, c.onGrass ? 1004 : 999.5, c.airborne ? 1.0 : 0.0, -0.03, vy, a), 0.0f, 0);
-    StepSample crash = At(x, c.onGrass ? 1004 : 999.5, 0.0, 0.0, 0.0, a);
+    record.Step(At(x -= 0.03, z, c.airborne && !c.onGrass ? 1.0 : 0.0, -0.03, vy, a), 0.0f, 0);
+    StepSample crash = At(x, z, 0.0, 0.0, 0.0, a);
     crash.crashed = true;
     record.Step(crash, 0.0f, 0);
     record.Finish(flightlog::FlightEnd::Crash);
@@ -479,6 +483,50 @@ TEST(LandingScore, StoppingDistanceIsTheFlightModelsRollOut) {
     const double estimate = landing::StoppingDistance(static_cast<float>(speed * PerSecond));
     std::printf("[ rolled ] from %.1f m/s: %.1f m, counted on %.1f m\n", speed * PerSecond, rolled, estimate);
     EXPECT_NEAR(rolled, estimate, estimate * 0.03);
+  }
+  ReleaseAP();
+  Land().FillHeights(std::vector<float>(cells, 0.0f));
+}
+
+// The flight model's own crashes on the take-off roll, flown with the controls held over, are named
+// as what happened: the attitudes the analysis counts on are the airframe's.
+TEST(LandingScore, TheFlightModelsCrashesOnTheTakeOffRollAreNamed) {
+  const std::size_t cells = static_cast<std::size_t>(cLandScape::Size) * cLandScape::Size;
+  Land().FillHeights(std::vector<float>(cells, 2.5490196f));
+  CreateAP(cAP::Graphics::None);
+  struct Case {
+    const char* name;
+    float elevator, aileron;  // held from the fifth second of the roll on
+    landing::CrashCause cause;
+  };
+  const Case cases[] = {
+      {"the nose pulled up", 0.5f, 0.0f, landing::CrashCause::TailStrike},
+      {"rolled right", 0.0f, 0.5f, landing::CrashCause::WingTip},
+      {"rolled left", 0.0f, -0.5f, landing::CrashCause::WingTip},
+      {"the nose pushed down", -0.5f, 0.0f, landing::CrashCause::Nose},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cAP& ap = AP();
+    ap.Reset();
+    ap.position = {442.0f, 2.5490196f + 0.14f, 999.5f};
+    flightlog::FlightLog record;
+    record.Begin(-1, nullptr, [](float, float) { return 2.5490196f; });
+    ap.SetEngineMode(EngineStarter);
+    for (int i = 0; i < 256 * 40 && !ap.crashed; ++i) {
+      if (i == 256 * 4) ap.SetEngineMode(EngineFull);
+      if (i >= 256 * 5) {
+        ap.MoveElevators(c.elevator * 1000.0f);
+        ap.MoveAilerons(c.aileron * 1000.0f);
+      }
+      ap.Step();
+      record.Step(flightlog::SampleAircraft(ap), 2.5490196f, 0);
+    }
+    ASSERT_NE(ap.crashed, 0) << "no crash";
+    EXPECT_EQ(record.Landing().Count(), 0) << "a crash on the take-off roll is no touchdown";
+    EXPECT_EQ(record.Landing().Cause(), c.cause);
+    record.Finish(flightlog::FlightEnd::Crash);
+    EXPECT_TRUE(Has(debrief::TextsFor(record, -1).faults, landing::CrashCauseName(c.cause)));
   }
   ReleaseAP();
   Land().FillHeights(std::vector<float>(cells, 0.0f));

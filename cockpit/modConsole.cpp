@@ -197,7 +197,7 @@ void Render() {
     DrawSpriteRotated(texHc, w2 - 92, 96, 64, 64, PitchDial[0], PitchDial[1]);
   } else {
     Device.SetRenderState(D3DRS_ZENABLE, 0);
-    Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00808080u);
+    Device.SetRenderState(D3DRS_BLENDFACTOR, panel::FieldBlendFactor);
     Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
     DrawSprite(MessageTexture, HalfWidth, HalfHeight, 512, 256);

@@ -82,9 +82,9 @@ std::array<float, FaultCount> Penalties(const Touchdown& t) {
   } else if (t.runway < 0) {
     at(Fault::OffAirfield) = 60.0f;
   } else if (t.fromThreshold < 0.0f) {
-    // From 30 at the threshold to 60 where the airfield ends, as far out as a strip counts as near.
-    const float reach = static_cast<float>(NearStrip * MetresPerUnit);
-    at(Fault::ShortOfRunway) = 30.0f + 30.0f * std::min(1.0f, -t.fromThreshold / reach);
+    // 30 at the threshold and 15 more every 100 m, as a long landing grows past the touchdown
+    // zone, up to the 60 of a landing off the airfield.
+    at(Fault::ShortOfRunway) = std::min(60.0f, 30.0f + 0.15f * -t.fromThreshold);
   }
   // Sink rate: nothing up to 0.75 m/s (the wheels touch without a sound), 12 points per m/s above.
   const float sink = 12.0f * std::max(0.0f, t.sinkRate - 0.75f);

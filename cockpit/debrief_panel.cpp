@@ -463,8 +463,9 @@ void DrawHeightPlot(cairo_t* cr, Writer& w, const flightlog::FlightLog& record) 
   cairo_rectangle(cr, left - 0.5, PlotTop - 0.5, PlotWidth + 1, PlotHeight + 1);
   cairo_set_source_rgb(cr, Muted.r, Muted.g, Muted.b);
   cairo_stroke(cr);
-  w.Show("الارتفاع عن الأرض", 13, right - 6, PlotTop + 2, Muted, 1.0);
-  w.Show(Metres(top / 1.15 * MetresPerUnit), 11, left + 4, PlotTop + 2, Muted, 0.0);
+  // The labels above the plot, between it and the map, where no checkpoint's dot or track reaches.
+  w.Show("الارتفاع عن الأرض", 13, right, MapTop + MapHeight - 3, Muted, 1.0);
+  w.Show(Metres(top / 1.15 * MetresPerUnit), 11, left, MapTop + MapHeight - 1, Muted, 0.0);
 }
 
 void DrawColumn(cairo_t* cr, Writer& w, const flightlog::FlightLog& record, const Texts& texts) {
@@ -552,25 +553,35 @@ Texts TextsFor(const flightlog::FlightLog& record, std::int32_t bestScore) {
         t.status = "مدة الرحلة " + time;
       break;
   }
-  const landing::Touchdown* last = record.Landing().Last();
+  const landing::Analyzer& landing = record.Landing();
+  const landing::Touchdown* last = landing.Last();
+  // A crash that is no touchdown (on the take-off roll, or on the ground after the last one) says
+  // what happened first; a crashed touchdown names the crash and then what happened.
+  const bool crashAlone = landing.Cause() != landing::CrashCause::None && !(last && last->crashed);
+  if (crashAlone) t.faults.emplace_back(landing::CrashCauseName(landing.Cause()));
   if (!last) {
     t.scoreLabel = "لم تهبط في هذه الرحلة";
   } else {
     t.score = std::to_string(last->score);
     t.scoreLabel = "درجة الهبوط من 100";
     landing::Fault faults[3];
-    const int k = landing::LargestFaults(*last, faults, 3);
+    const int k = landing::LargestFaults(*last, faults, crashAlone ? 2 : 3);
     for (int i = 0; i < k; ++i) t.faults.emplace_back(landing::FaultName(faults[i]));
-    if (k == 0 && last->score >= 90) t.faults.emplace_back("هبوط ممتاز");
+    if (last->crashed && last->crashCause != landing::CrashCause::None)
+      t.faults.emplace_back(landing::CrashCauseName(last->crashCause));
+    if (k == 0 && last->score >= 90 && !crashAlone) t.faults.emplace_back("هبوط ممتاز");
     if (!last->crashed) {
       t.figures.push_back({"السرعة العمودية", std::string(Rlm) + Format("%.1f", last->sinkRate) + " م/ث"});
       t.figures.push_back({"عدد الارتدادات", std::to_string(last->bounces)});
       t.figures.push_back({"ميل الجناحين", Format("%.0f", std::fabs(last->bank)) + "°"});
-      t.figures.push_back({last->pitch >= 0 ? "ارتفاع المقدمة" : "انخفاض المقدمة",
+      t.figures.push_back({last->pitch >= 0 ? "زاوية رفع المقدمة" : "زاوية خفض المقدمة",
                            Format("%.0f", std::fabs(last->pitch)) + "°"});
-      if (last->runway >= 0) {
+      if (last->runway >= 0 && !last->onWater) {
         t.figures.push_back({"البعد عن خط المنتصف", Metres(last->centreLineOffset)});
-        t.figures.push_back({"الملامسة بعد بداية المدرج", Metres(last->fromThreshold)});
+        if (last->fromThreshold < 0)
+          t.figures.push_back({"الملامسة قبل بداية المدرج", Metres(-last->fromThreshold)});
+        else
+          t.figures.push_back({"الملامسة بعد بداية المدرج", Metres(last->fromThreshold)});
       }
       t.figures.push_back({last->stopped ? "مسافة التوقف" : "المسافة على الأرض", Metres(last->rollDistance)});
     }

@@ -87,7 +87,7 @@ void RenderStrip(float x, float y) {
   if (!StripShown()) return;
   Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   Device.SetRenderState(D3DRS_ZENABLE, 0);
-  Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00808080u);
+  Device.SetRenderState(D3DRS_BLENDFACTOR, panel::FieldBlendFactor);
   Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
   DrawSprite(strip_texture, x, y, static_cast<float>(StripWidth), static_cast<float>(StripHeight));

@@ -133,7 +133,7 @@ void Compose(const std::string& title, const std::vector<std::string>& lines, co
     draw(title, 1.3, TitleColour, 0.0);
     const int n = static_cast<int>(lines.size());
     for (int i = 0; i < n; ++i) draw(lines[i], 1.0, LineColour, 32.0 * i - 16.0 * n + 134.0);
-    draw(footer, 0.5, FooterColour, 232.0);
+    draw(footer, FooterScale, FooterColour, FooterTop);
   });
 
   // Blue, green, red and a zero fourth byte, as the panel's texture takes them.

@@ -67,6 +67,18 @@ class PanelText {
 void ComposeFramed(std::uint32_t* pixels, int width, int height,
                    const std::function<void(PanelText&)>& texts);
 
+// The footer (the keys to press) at 0.7 of the lines' size, the top of its logical box at this row:
+// its ink ends some five rows above the field's last and stays some six rows clear of a fifth
+// line's (the shipped panels meet at 214 and are cut at 226).
+constexpr double FooterScale = 0.7;
+constexpr double FooterTop = 220.0;
+
+// The panels are added over the scene darkened to this fraction of it (the blend factor of the
+// device's ONE / BLENDFACTOR blend, the same for red, green and blue): a quarter, so that over the
+// brightest scene, white, the field stays dark enough for every text's colour to stand 4.5 : 1 or
+// more against it.
+constexpr std::uint32_t FieldBlendFactor = 0x00404040u;
+
 struct Placement {
   double x, y;  // top-left corner of the text's logical box
   double width;

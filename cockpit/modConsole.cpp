@@ -203,7 +203,7 @@ bool MessagePanelShown() { return !MessagePixels.empty() && MessageTexture; }
 void RenderMessagePanel() {
   Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   Device.SetRenderState(D3DRS_ZENABLE, 0);
-  Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00808080u);
+  Device.SetRenderState(D3DRS_BLENDFACTOR, panel::FieldBlendFactor);
   Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
   DrawSprite(MessageTexture, HalfWidth, HalfHeight, 512, 256);

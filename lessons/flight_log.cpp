@@ -110,6 +110,8 @@ landing::StepSample SampleAircraft(const cAP& ap) {
   }
   s.wheelClearance = lowest;
   s.wheelsPaved = paved;
+  // Water is where the land's height is 0 (heights come in steps of 0.2).
+  s.water = Land().GetHeight(p.x, p.z) < 0.1f;
   s.bank = std::asin(std::clamp(-ap.right.y, -1.0f, 1.0f));
   s.pitch = std::asin(std::clamp(ap.forward.y, -1.0f, 1.0f));
   return s;

@@ -1,8 +1,9 @@
 // Landing analysis: finds every touchdown in the aircraft's per-step state and grades it.
 //
-// A touchdown is the first wheel contact after at least two seconds in the air. Contacts within two
-// seconds of leaving the ground again are bounces of the same touchdown. The analysis only reads
-// what the aircraft shows from outside; the score and its faults are described in docs/debrief.md.
+// A touchdown is the first wheel contact after at least two seconds in the air. Every contact after
+// it is a bounce of the same touchdown, however long the aircraft was off the ground, until it has
+// climbed away (ClimbedAwayClearance above the ground). The analysis only reads what the aircraft
+// shows from outside; the score and its faults are described in docs/debrief.md.
 #pragma once
 
 #include <array>
@@ -21,6 +22,13 @@ constexpr int AirborneSteps = 2 * StepsPerSecond;
 // A wheel this close to the ground touches it; one higher than LeftGround has left it.
 constexpr float ContactClearance = 0.02f;
 constexpr float LeftGroundClearance = 0.05f;
+// Wheels this high above the ground after a touchdown have climbed away: a touch and go, no bounce.
+constexpr float ClimbedAwayClearance = 5.0f;
+
+// The attitudes at which the airframe meets level ground with the main wheels on it: the tail at
+// about 10.6 degrees nose up, a wing tip at about 15.6 degrees of bank.
+constexpr float TailStrikePitch = 10.6f;
+constexpr float WingTipBank = 15.6f;
 
 // A paved strip: its centre line from one end to the other and its width.
 struct Runway {
@@ -40,21 +48,40 @@ struct StepSample {
   bool wheelsPaved = false;     // every wheel stands over a paved strip
   float bank = 0.0f;            // radians, right wing down positive
   float pitch = 0.0f;           // radians, nose up positive
+  bool water = false;           // the ground under the aircraft is water
   bool crashed = false;
 };
 
 enum class Fault : std::uint8_t {
   Crash,
+  OnWater,
+  OffAirfield,
+  ShortOfRunway,
+  GoAroundNeeded,
   Hard,
   Firm,
   Bounced,
   OffPavement,
   OffCentreLine,
   Banked,
-  NoseLow,
+  NoseWheelFirst,
+  Flat,
   NoseHigh,
   Long,
   Count
+};
+
+// What the aircraft struck when it crashed, as its attitude and its way over the ground in the
+// step before tell it.
+enum class CrashCause : std::uint8_t {
+  None,
+  OffRunway,   // rolling off the paved strip, too fast for the rough ground
+  WingTip,     // banked onto a wing tip
+  TailStrike,  // the nose raised until the tail met the ground
+  Nose,        // nose first into the ground
+  NoseWheel,   // onto the nose wheel, too fast
+  MainWheels,  // onto the main wheels, too fast
+  Ground,      // into the ground or a hill in none of these ways
 };
 
 struct Touchdown {
@@ -62,18 +89,29 @@ struct Touchdown {
   D3DXVECTOR3 position{};
   float sinkRate = 0.0f;  // m/s downward at contact
   std::int32_t bounces = 0;
+  float bounceHeight = 0.0f;      // m, the highest the wheels rose between the contacts
   float bank = 0.0f;              // degrees at contact, positive right wing down
   float pitch = 0.0f;             // degrees at contact, positive nose up
+  float groundSpeed = 0.0f;       // m/s over the ground at contact
   std::int32_t runway = -1;       // the nearest strip (index into Runways()), -1 when none is near
   float centreLineOffset = 0.0f;  // m from the centre line (0 when no strip is near)
-  float fromThreshold = 0.0f;     // m along the strip past the end it was approached from
+  float fromThreshold = 0.0f;     // m along the strip past the end it was approached from; < 0 short
+  bool onWater = false;           // the wheels met water
   bool onPavement = true;         // every wheel on the strip from contact to the end of the roll
   float rollDistance = 0.0f;      // m rolled on the ground
   bool stopped = false;           // the roll ended at rest
   bool crashed = false;
-  bool complete = false;  // stopped, in the air again for good, crashed or the flight ended
+  CrashCause crashCause = CrashCause::None;
+  bool complete = false;  // stopped, climbed away, crashed or the flight ended
   std::int32_t score = 0;
 };
+
+// The length of a strip in metres.
+float RunwayLength(std::int32_t runway);
+// The least distance in metres in which the aircraft rolls to a stop from a ground speed in m/s:
+// engine off, full flaps and the wheels' rolling friction, as the flight model slows it (it has no
+// brakes).
+float StoppingDistance(float groundSpeed);
 
 // The penalty points of each fault of a touchdown (0 when it has not got it); the score is 100
 // less their sum, at least 0, and 0 for a crash.
@@ -83,6 +121,8 @@ std::int32_t Score(const Touchdown& t);
 int LargestFaults(const Touchdown& t, Fault* out, int most);
 // The fault's name in Arabic (UTF-8).
 const char* FaultName(Fault fault);
+// What happened in a crash, in Arabic (UTF-8); empty for None.
+const char* CrashCauseName(CrashCause cause);
 
 // Follows one flight step by step. Holds at most Capacity touchdowns (the rest are counted, not
 // kept); allocates nothing.
@@ -106,11 +146,14 @@ class Analyzer {
   // Where the aircraft crashed, in the air, landing or on the ground (nullptr: it did not). A crash
   // before two seconds in the air (on the take-off roll) is no touchdown.
   const D3DXVECTOR3* CrashPoint() const { return hasCrash_ ? &crashPoint_ : nullptr; }
+  // What the aircraft struck in that crash (None: it did not crash).
+  CrashCause Cause() const { return hasCrash_ ? crashCause_ : CrashCause::None; }
 
  private:
   Touchdown* Active();
   Touchdown* Open(const StepSample& s);
   void Complete(Touchdown* t);
+  CrashCause CauseOf(const StepSample& s) const;
 
   std::array<Touchdown, Capacity> touchdowns_{};
   int count_ = 0;
@@ -121,8 +164,12 @@ class Analyzer {
   bool crashed_ = false;
   bool everAirborne_ = false;
   bool hasCrash_ = false;
+  CrashCause crashCause_ = CrashCause::None;
   D3DXVECTOR3 crashPoint_{};
   D3DXVECTOR3 lastVelocity_{};
+  bool lastPaved_ = true;   // every wheel over a paved strip in the step before
+  bool rollPaved_ = true;   // on a paved strip at some time since the wheels last met the ground
+  float excursion_ = 0.0f;  // the highest the wheels rose since the last contact, units
 };
 
 }  // namespace landing

@@ -80,7 +80,7 @@ void Draw(const Picture& p, float x, float y, int height) {
   if (!Device || !p.texture) return;
   Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   Device.SetRenderState(D3DRS_ZENABLE, 0);
-  Device.SetRenderState(D3DRS_BLENDFACTOR, 0x00808080u);
+  Device.SetRenderState(D3DRS_BLENDFACTOR, panel::FieldBlendFactor);
   Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
   DrawSprite(p.texture, x, y, OverlayWidth, static_cast<float>(height));

@@ -360,7 +360,9 @@ D3DXMATRIX* MatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scalingCent
                                  const D3DXQUATERNION* scalingRotation, const D3DXVECTOR3* scaling,
                                  const D3DXVECTOR3* rotationCenter, const D3DXQUATERNION* rotation,
                                  const D3DXVECTOR3* translation) noexcept {
-  // sc⁻¹ × srᵀ × s × sr × sc × rc⁻¹ × r × rc × t; a null part is the identity.
+  // sc⁻¹ × srᵀ × s × sr × sc × rc⁻¹ × r × rc × t; a null part is the identity. Without a scaling
+  // vector the whole scaling part is the identity: the scaling rotation is left out with it, as D3DX
+  // leaves it out (srᵀ × sr is not the identity for a quaternion of another length than 1).
   const D3DXVECTOR3 sc = scalingCenter ? *scalingCenter : D3DXVECTOR3{0.0f, 0.0f, 0.0f};
   const D3DXVECTOR3 rc = rotationCenter ? *rotationCenter : D3DXVECTOR3{0.0f, 0.0f, 0.0f};
   D3DXMATRIX m = ops::translation(-sc.x, -sc.y, -sc.z);
@@ -370,7 +372,7 @@ D3DXMATRIX* MatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scalingCent
     s.m[1][1] = scaling->y;
     s.m[2][2] = scaling->z;
   }
-  if (scalingRotation) {
+  if (scaling && scalingRotation) {
     // As D3DX: the quaternion as given, undone by the transpose of its matrix (its inverse only
     // at unit length).
     const D3DXMATRIX sr = ops::rotation(*scalingRotation);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "device/bridge.h"
 #include "lessons/flight_log.h"
 #include "lessons/modLessons.h"
+#include "world/cLandScape.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ int CountFiles(const fs::path& folder, const std::string& suffix) {
   return n;
 }
 
+std::size_t LandCells() { return static_cast<std::size_t>(cLandScape::Size) * cLandScape::Size; }
+
 class DebriefFlow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ql::SetLibraryPath(QUILLON_LIBRARY); }
@@ -58,6 +62,8 @@ class DebriefFlow : public ::testing::Test {
     debrief::EnableDebriefs(true);
     SetLessonStepWatcher({.before = &debrief::BeforeLessonStep, .after = &debrief::AfterLessonStep});
     CreateAP(cAP::Graphics::None);
+    // A plain a little above the water (height 0) under the whole world.
+    Land().FillHeights(std::vector<float>(LandCells(), 0.2f));
     Lesson lesson;
     lesson.title = "الهبوط";
     lesson.checkpointCount = 1;
@@ -83,19 +89,22 @@ class DebriefFlow : public ::testing::Test {
     else
       unsetenv("XDG_DATA_HOME");
     debrief::ResetStorageForTests();
+    Land().FillHeights(std::vector<float>(LandCells(), 0.0f));
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
 
-  // One step of the flow with the aircraft where the script puts it (the debrief only reads it).
+  // One step of the flow with the aircraft where the script puts it (the debrief only reads it),
+  // heading west with the nose 3 degrees up, as a landing is flown.
   void Step(const D3DXVECTOR3& p, const D3DXVECTOR3& v, void (*flow)() = nullptr, bool crashed = false) {
     debrief::BeforeLessonStep();
     cAP& ap = AP();
     ap.crashed = crashed ? -1 : 0;
     ap.position = p;
     ap.velocity = v;
-    ap.forward = {-1, 0, 0};
-    ap.up = {0, 1, 0};
+    const float c = std::cos(3.0f * 3.14159265f / 180.0f), s = std::sin(3.0f * 3.14159265f / 180.0f);
+    ap.forward = {-c, s, 0};
+    ap.up = {s, c, 0};
     ap.right = {0, 0, 1};
     if (flow) flow();
     debrief::AfterLessonStep();
@@ -106,9 +115,9 @@ class DebriefFlow : public ::testing::Test {
   void FlyLanding(float sink, bool pass) {
     SetLessonMode(pass ? Flight : FreeFlight);
     float x = 440;
-    for (int i = 0; i < 768; ++i) Step({x -= 0.05f, 5.14f, 999.5f}, {-0.05f, -sink, 0});
+    for (int i = 0; i < 768; ++i) Step({x -= 0.04f, 5.14f, 999.5f}, {-0.04f, -sink, 0});
     for (int i = 100; i > 0; --i) {
-      const float v = 0.0005f * static_cast<float>(i);
+      const float v = 0.0004f * static_cast<float>(i);
       Step({x -= v, 0.14f, 999.5f}, {-v, 0, 0});
     }
     Step({x, 0.14f, 999.5f}, {0, 0, 0});
@@ -297,7 +306,7 @@ TEST(FlightLog, RecordingAStepAllocatesNothingAndKeepsTheWholeFlight) {
     landing::StepSample s;
     s.position = {static_cast<float>(i) * 0.01f, 5.0f + static_cast<float>(i % 3000) * 0.001f, 0};
     s.velocity = {0.01f, 0, 0};
-    s.wheelClearance = (i / 20000) % 2 ? 0.0f : 4.0f;  // landings and take-offs
+    s.wheelClearance = (i / 20000) % 2 ? 0.0f : 6.0f;  // landings and climbs away
     record.Step(s, 0.0f, i / 70000);                   // index 13 at the end: 13 passed
   }
   record.Finish(flightlog::FlightEnd::Escape);
@@ -329,7 +338,7 @@ TEST(DebriefPicture, TheFaultsAreDrawnOnThePanel) {
   record.Finish(flightlog::FlightEnd::Escape);
   debrief::Texts texts = debrief::TextsFor(record, -1);
   ASSERT_FALSE(texts.faults.empty());
-  EXPECT_EQ(texts.faults.front(), "هبوط قاس");
+  EXPECT_EQ(texts.faults.front(), "هبوط عنيف");
   const debrief::Size size{debrief::BaseWidth / 2, debrief::BaseHeight / 2};
   std::vector<std::uint32_t> with(static_cast<std::size_t>(size.width) * size.height);
   std::vector<std::uint32_t> without(with.size());

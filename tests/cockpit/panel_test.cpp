@@ -74,7 +74,7 @@ TEST(MessagePanel, LinesAreCentredOn118AndSpaced32Apart) {
     Compose(kTitle, std::vector<std::string>(c.n, kLine), "f", 96.0f, &placed);
     ASSERT_EQ(placed.size(), static_cast<size_t>(c.n + 2));
     EXPECT_EQ(placed.front().y, 0.0);
-    EXPECT_EQ(placed.back().y, 232.0);
+    EXPECT_EQ(placed.back().y, 220.0);
     for (int i = 0; i < c.n; ++i) EXPECT_EQ(placed[i + 1].y, c.tops[i]) << c.n << " lines, line " << i;
   }
 }
@@ -130,7 +130,7 @@ TEST(MessagePanel, EmptyLinesDrawTitleAndFooterOnly) {
   const Pixels p = Compose(kTitle, {}, "footer");
   EXPECT_EQ(TopInkRow(p, 0, panel::Height, IsLineInk), -1);
   EXPECT_GE(TopInkRow(p, 0, 60, IsGreyInk), 0);
-  EXPECT_GE(TopInkRow(p, 232, 256, IsGreyInk), 232);
+  EXPECT_GE(TopInkRow(p, 220, 256, IsGreyInk), 220);
 }
 
 TEST(MessagePanel, SamePixelSizeAt96And120DotsPerInch) {
@@ -182,7 +182,7 @@ InkBox ReferenceInk(const std::string& text, double emPixels) {
 
 TEST(MessagePanel, EmIs28PixelsAt96And120DotsPerInch) {
   // An alef is a single upright stroke, about 0.7 em high: its height follows the em. Title
-  // 1.3 em, lines 1 em, footer 0.5 em. A row of digits measures the em along the line, where an
+  // 1.3 em, lines 1 em, footer 0.7 em. A row of digits measures the em along the line, where an
   // error of a few per cent shows as several pixels.
   const std::string alef = "\xd8\xa7";
   const std::string digits = "0123456789 0123456789 0123456789";
@@ -195,7 +195,7 @@ TEST(MessagePanel, EmIs28PixelsAt96And120DotsPerInch) {
   const Case cases[] = {
       {"title", 28 * 1.3, 0, 80, IsGreyInk},
       {"line", 28, 90, 200, IsLineInk},
-      {"footer", 28 * 0.5, 226, 256, IsGreyInk},
+      {"footer", 28 * 0.7, 214, 256, IsGreyInk},
   };
   for (float dpi : {96.0f, 120.0f}) {
     const Pixels p = Compose(alef, {alef}, alef, dpi);

@@ -1,6 +1,7 @@
 // The cockpit display drawn through the real device on a 320 x 240 window and read back: the
-// message panel added centred over a halved scene, the console added over a scene darkened to
-// 224/255, the opaque map following the aircraft, the bars' lengths and the checkpoint marker.
+// message panel added centred over the scene darkened to a quarter, the console added over a scene
+// darkened to 224/255, the opaque map following the aircraft, the bars' lengths and the checkpoint
+// marker.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -168,15 +169,16 @@ class CockpitRender : public ::testing::Test {
   static inline bool ready = false;
 };
 
-TEST_F(CockpitRender, EmptyPanelHalvesTheSceneItCovers) {
+TEST_F(CockpitRender, EmptyPanelDarkensTheSceneItCoversToAQuarter) {
   LessonMode = Welcome;
   ShowMessage("", {}, "");
   const Frame f = Draw(Pack(200, 100, 50));
-  // The 320 x 240 window lies wholly inside the panel's black field: the scene times 128/255.
+  // The 320 x 240 window lies wholly inside the panel's black field: the scene times 64/255.
+  ASSERT_EQ(panel::FieldBlendFactor, 0x00404040u);
   int worst = 0;
   for (std::uint32_t px : f) {
     const Rgb c = Channels(px);
-    worst = std::max({worst, std::abs(c.r - 100), std::abs(c.g - 50), std::abs(c.b - 25)});
+    worst = std::max({worst, std::abs(c.r - 50), std::abs(c.g - 25), std::abs(c.b - 13)});
   }
   EXPECT_LE(worst, 1);
 }

@@ -117,8 +117,10 @@ TEST(Keys, TheKeyTableWorksByPlaceUnderAnArabicLayout) {
   EXPECT_EQ(run.WaitForExit(kPatience), 0) << run.Stderr();
 }
 
-// What reaches the window, read from the X server: the welcome panel's white title above its cyan
-// lines, over the sky at the top of the window and the ground at the bottom.
+// What reaches the window, read from the X server: the welcome panel's light grey title above its
+// cyan lines, over the sky at the top of the window and the ground at the bottom. The panel is
+// added over the scene darkened to a quarter (64/255): the title's grey 160 and the lines' cyan
+// (0, 160, 160) gain at most 64 in each channel, and the sky and the ground show at a quarter.
 class WindowPicture : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WindowPicture, TheWelcomePanelIsUpright) {
@@ -136,7 +138,8 @@ TEST_P(WindowPicture, TheWelcomePanelIsUpright) {
   const auto at = [&](int x, int y) {
     return &rgb[(static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)) * 3];
   };
-  // Mean blue-over-red of a band of rows: the sky is blue, the runway and the grass are not.
+  // Mean blue-over-red of a band of rows: the sky is blue, the runway and the grass are not (at a
+  // quarter of the scene's own difference).
   const auto blueness = [&](int from, int to) {
     double sum = 0;
     for (int y = from; y < to; ++y)
@@ -147,7 +150,7 @@ TEST_P(WindowPicture, TheWelcomePanelIsUpright) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const unsigned char* p = at(x, y);
-      if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+      if (p[0] > 150 && p[1] > 150 && p[2] > 150) {
         whiteRows += y;
         whiteCount += 1;
       } else if (p[1] > 150 && p[2] > 150 && p[0] < 120) {
@@ -155,8 +158,8 @@ TEST_P(WindowPicture, TheWelcomePanelIsUpright) {
         cyanCount += 1;
       }
     }
-  EXPECT_GT(blueness(0, 8), 40) << "no sky at the top";
-  EXPECT_LT(blueness(h - 8, h), 20) << "no ground at the bottom";
+  EXPECT_GT(blueness(0, 8), 20) << "no sky at the top";
+  EXPECT_LT(blueness(h - 8, h), 10) << "no ground at the bottom";
   ASSERT_GT(whiteCount, 200) << "no title";
   ASSERT_GT(cyanCount, 1000) << "no panel lines";
   const double title = whiteRows / whiteCount, lines = cyanRows / cyanCount;

@@ -476,7 +476,8 @@ TEST(Transformation, ScalingRotationIsUsedAsGivenAndUndoneByItsTranspose) {
       ms[1][1] = c.s.y;
       ms[2][2] = c.s.z;
     }
-    const Mat4 msr = RefRotation(c.sr);
+    // Without a scaling vector the scaling rotation is left out (see the test below).
+    const Mat4 msr = c.has_scaling ? RefRotation(c.sr) : RefIdentity();
     Mat4 e = RefTranslation(-c.sc.x, -c.sc.y, -c.sc.z);
     for (const Mat4& f : {RefTranspose(msr), ms, msr, RefTranslation(c.sc.x, c.sc.y, c.sc.z),
                           RefTranslation(-c.rc.x, -c.rc.y, -c.rc.z), RefRotation(c.r),
@@ -491,6 +492,54 @@ TEST(Transformation, ScalingRotationIsUsedAsGivenAndUndoneByItsTranspose) {
         largest = std::max(largest, std::fabs(e[i][j]));
       }
     EXPECT_TRUE(MatrixNear(m, expected, static_cast<float>(largest * 1e-5)));
+  }
+}
+
+// Without a scaling vector D3DX leaves the scaling rotation out entirely: a scaling rotation alone,
+// or with its centre, is the identity, and in every combination of the other parts it changes
+// nothing. The quaternion is not of unit length, so srᵀ × sr would show.
+TEST(Transformation, WithoutScalingTheScalingRotationIsLeftOut) {
+  const D3DXVECTOR3 sc{1, -2, 3}, rc{-4, 0, 2}, tr{10, 20, 30};
+  const D3DXQUATERNION sr{0.3f, 0.6f, 0.1f, 1.5f}, r{0, 0.6f, 0, 0.8f};
+  struct Case {
+    const char* name;
+    bool sc, rc, r, t;
+  };
+  const Case cases[] = {
+      {"scaling rotation alone", false, false, false, false},
+      {"with the scaling centre", true, false, false, false},
+      {"with the rotation centre", false, true, false, false},
+      {"with the rotation", false, false, true, false},
+      {"with the translation", false, false, false, true},
+      {"with both centres", true, true, false, false},
+      {"with the rotation about its centre", false, true, true, false},
+      {"with the scaling centre and the rotation", true, false, true, false},
+      {"with the scaling centre and the translation", true, false, false, true},
+      {"with the rotation and the translation", false, false, true, true},
+      {"with everything but the scaling", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3DXMATRIX with, without;
+    MatrixTransformation(&with, c.sc ? &sc : nullptr, &sr, nullptr, c.rc ? &rc : nullptr, c.r ? &r : nullptr,
+                         c.t ? &tr : nullptr);
+    MatrixTransformation(&without, c.sc ? &sc : nullptr, nullptr, nullptr, c.rc ? &rc : nullptr,
+                         c.r ? &r : nullptr, c.t ? &tr : nullptr);
+    EXPECT_TRUE(MatrixNear(with, without, 0));
+    // And that is the rotation about its centre followed by the translation.
+    const D3DXVECTOR3 centre = c.rc ? rc : D3DXVECTOR3{0, 0, 0};
+    Mat4 e = RefIdentity();
+    if (c.r)
+      e = RefMul(RefMul(RefTranslation(-centre.x, -centre.y, -centre.z), RefRotation(r)),
+                 RefTranslation(centre.x, centre.y, centre.z));
+    if (c.t) e = RefMul(e, RefTranslation(tr.x, tr.y, tr.z));
+    D3DXMATRIX expected;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) expected.m[i][j] = static_cast<float>(e[i][j]);
+    EXPECT_TRUE(MatrixNear(with, expected, 1e-4f));
+    if (!c.rc && !c.r && !c.t) {
+      EXPECT_TRUE(MatrixNear(with, Identity(), 0));
+    }
   }
 }
 

@@ -104,6 +104,8 @@ int ShadowTargetSize(float halfWidth, float halfHeight) {
 }
 
 void RenderShadowPass() {
+  // Where nothing in view can show the shadow, its texture is not read this frame.
+  if (!AircraftShadowMayShow(AP().position)) return;
   Device.SetRenderTarget(0, ShadowSurface);
   Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFFu, 1.0f, 0);
   if (Device.BeginScene()) {

@@ -54,6 +54,9 @@ void ReleaseLand();
 // Starts building the terrain mesh on a thread of its own, for the next BuildTerrainMeshAndAirports
 // to upload (it builds the mesh itself when nothing was started).
 void PrepareTerrainMesh();
+// The coarser levels choose their cells by how far they depart from these heights (the land's,
+// after Build or FillHeights).
+void TerrainHeightsChanged(const std::vector<float>& heights);
 // The drawing side's own objects, released with the landscape (before the device).
 void ReleaseTerrainDrawing();
 // Whether the runway and terrain passes leave out what lies wholly outside the view (on by

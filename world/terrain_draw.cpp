@@ -24,19 +24,24 @@ TerrainDrawCount lastDraw;
 bool lastShadowSkipped = false;
 
 // The cells by distance for each level. Exact: unit cells everywhere and the full pixel program.
-// Balanced: cells of 2 and 4 units where the haze has begun to cover the ground, the far program
-// past the detail texture's reach; fast: 2, 4 and 8 units from nearer in.
+// Balanced: cells of 2, 4 and 8 units from 48, 96 and 160 units where they depart from the land by
+// no more than 0.004 units per unit of distance (about 1.7 pixels at 1280 x 720, before the haze),
+// and the far program past the detail texture's reach (the same pixels); fast: 2, 4 and 8 units
+// from 24, 48 and 96 units whatever the land, and the far program from 24 units, where the detail
+// texture has faded to less than two thirds.
 TerrainLevels LevelsFor(TerrainDetail d) {
   TerrainLevels l;
   if (d == TerrainDetail::Balanced) {
-    l.coarseFrom[0] = 96;
-    l.coarseFrom[1] = 160;
+    l.coarseFrom[0] = 48;
+    l.coarseFrom[1] = 96;
+    l.coarseFrom[2] = 160;
     l.farFrom = 66;
+    l.errorPerUnit = 0.004f;
   } else if (d == TerrainDetail::Fast) {
-    l.coarseFrom[0] = 32;
-    l.coarseFrom[1] = 64;
-    l.coarseFrom[2] = 128;
-    l.farFrom = 66;
+    l.coarseFrom[0] = 24;
+    l.coarseFrom[1] = 48;
+    l.coarseFrom[2] = 96;
+    l.farFrom = 24;
   }
   return l;
 }
@@ -60,6 +65,7 @@ struct TerrainDrawing {
   std::uint32_t coarseCapacity = 0;
   int coarseX = 0, coarseZ = 0;
   TerrainDetail coarseDetail = TerrainDetail::Exact;
+  bool coarseStale = true;  // the heights changed since the last build
   // The disc in the mesh's own ring order, drawn whole with the culling off.
   Direct3DIndexBuffer9 wholeIndexBuffer;
   std::unique_ptr<TerrainGrid> grid;
@@ -190,6 +196,12 @@ void cLandScape::BuildTerrainMeshAndAirports() {
   d.AirPort1.BuildAlongX(static_cast<float>(13 * 50 / 255.0), 380, 1000);
 }
 
+void TerrainHeightsChanged(const std::vector<float>& heights) {
+  if (!drawing) return;
+  drawing->tiler->SetHeights(heights);
+  drawing->coarseStale = true;
+}
+
 void ReleaseTerrainDrawing() { drawing.reset(); }
 
 void SetTerrainCulling(bool on) { cullingOn = on; }
@@ -217,11 +229,12 @@ void ShadowBox(const D3DXVECTOR3& aircraft, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
 // The coarser levels' tiles for the grid offset o, rebuilt and uploaded when it or the level moved.
 void UpdateCoarseTiles(TerrainDrawing& d, const D3DXVECTOR4& o) {
   const int ox = static_cast<int>(o.x), oz = static_cast<int>(o.z);
-  if (d.coarseIndexBuffer && d.coarseX == ox && d.coarseZ == oz && d.coarseDetail == detail) return;
+  if (!d.coarseStale && d.coarseX == ox && d.coarseZ == oz && d.coarseDetail == detail) return;
   d.tiler->Build(ox, oz, LevelsFor(detail), &d.coarseIndices, &d.coarseParts);
   d.coarseX = ox;
   d.coarseZ = oz;
   d.coarseDetail = detail;
+  d.coarseStale = false;
   const auto count = static_cast<std::uint32_t>(d.coarseIndices.size());
   if (!d.coarseIndexBuffer || count > d.coarseCapacity) {
     // Room for the largest offsets' lists: they differ by a few hundred indices.

@@ -27,6 +27,41 @@ TerrainGrid::TerrainGrid(const TerrainMesh& mesh) : lookup_(static_cast<std::siz
   }
 }
 
+void TerrainTiler::SetHeights(const std::vector<float>& heights) {
+  constexpr int N = 2048, Blocks = N / TerrainTileSide;
+  if (heights.size() < static_cast<std::size_t>(N) * N) {
+    for (auto& e : blockError_) e.clear();
+    return;
+  }
+  const auto h = [&](int x, int z) {
+    return heights[static_cast<std::size_t>(x & (N - 1)) + static_cast<std::size_t>(z & (N - 1)) * N];
+  };
+  for (int k = 0; k < 3; ++k) {
+    const int s = 2 << k;
+    std::vector<float>& out = blockError_[k];
+    out.assign(static_cast<std::size_t>(Blocks) * Blocks, 0.0f);
+    for (int z0 = 0; z0 < N; z0 += s) {
+      for (int x0 = 0; x0 < N; x0 += s) {
+        // The cell's two triangles, split along the diagonal from (x0, z0) to (x0 + s, z0 + s),
+        // against the land at every grid point of the cell.
+        const float h00 = h(x0, z0), h10 = h(x0 + s, z0), h01 = h(x0, z0 + s), h11 = h(x0 + s, z0 + s);
+        float e = 0;
+        for (int j = 0; j <= s; ++j) {
+          for (int i = 0; i <= s; ++i) {
+            const float fx = static_cast<float>(i) / s, fz = static_cast<float>(j) / s;
+            const float plane =
+                i > j ? h00 + (h10 - h00) * fx + (h11 - h10) * fz : h00 + (h11 - h01) * fx + (h01 - h00) * fz;
+            e = std::max(e, std::fabs(h(x0 + i, z0 + j) - plane));
+          }
+        }
+        float& b = out[static_cast<std::size_t>(x0 / TerrainTileSide) +
+                       static_cast<std::size_t>(z0 / TerrainTileSide) * Blocks];
+        b = std::max(b, e);
+      }
+    }
+  }
+}
+
 void TerrainTiler::AddCells(int a, int b, int side) {
   const bool whole = grid_.At(a, b) >= 0 && grid_.At(a + side, b) >= 0 && grid_.At(a, b + side) >= 0 &&
                      grid_.At(a + side, b + side) >= 0;
@@ -88,7 +123,8 @@ void TerrainTiler::Build(int ox, int oz, const TerrainLevels& levels, std::vecto
       if (nearest > static_cast<float>(R)) continue;
       int side = 1;
       for (int k = 0; k < 3; ++k)
-        if (nearest >= levels.coarseFrom[k]) side = 2 << k;
+        if (nearest >= levels.coarseFrom[k] && BlockError(k, tx, tz) <= levels.errorPerUnit * nearest)
+          side = 2 << k;
       const auto first = static_cast<std::uint32_t>(cells_.size());
       for (int b = b0; b < b0 + T; b += side)
         for (int a = a0; a < a0 + T; a += side) AddCells(a, b, side);

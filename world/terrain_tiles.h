@@ -19,6 +19,10 @@ struct TerrainLevels {
   float coarseFrom[3] = {Never, Never, Never};
   // A tile whose every point is at least this far from the camera may take the far program.
   float farFrom = Never;
+  // ...and takes those cells only where their ground departs from the land by no more than this
+  // many units per unit of distance (an angle as seen from the camera), when the tiler has the
+  // land's heights.
+  float errorPerUnit = Never;
   static constexpr float Never = 1e9f;
 };
 
@@ -44,6 +48,14 @@ class TerrainGrid {
 class TerrainTiler {
  public:
   explicit TerrainTiler(const TerrainGrid& grid) : grid_(grid) {}
+  // The land's heights (2048 x 2048, index x + z x 2048, repeating), for the error of each tile's
+  // coarser cells against it; without them the distances alone choose the cells.
+  void SetHeights(const std::vector<float>& heights);
+  // For each 16-unit block of the land, the most its cells of 2 << k units depart from the land.
+  float BlockError(int k, int tx, int tz) const {
+    return blockError_[k].empty() ? 0.0f
+                                  : blockError_[k][static_cast<std::size_t>((tx & 127) + (tz & 127) * 128)];
+  }
   void Build(int ox, int oz, const TerrainLevels& levels, std::vector<std::uint32_t>* indices,
              std::vector<TerrainPart>* tiles);
 
@@ -64,6 +76,7 @@ class TerrainTiler {
   }
 
   const TerrainGrid& grid_;
+  std::vector<float> blockError_[3];
   std::vector<std::uint8_t> used_;  // the corners of this build's cells
   std::vector<Cell> cells_;
   std::vector<Tile> tiles_;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stb_image.h>
 #include <sys/wait.h>
@@ -261,11 +262,32 @@ void WorldFrame(benchmark::State& state) {
 }
 BENCHMARK(WorldFrame)->Arg(0)->Arg(4)->UseManualTime()->Iterations(16)->Unit(benchmark::kMillisecond);
 
+// Every thread of this process on the given cores: the renderer's threads, started with the first
+// device, as well as this one and those it starts later.
+void SetAffinityOfEveryThread(const cpu_set_t& cores) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    sched_setaffinity(static_cast<pid_t>(std::stol(task.path().filename().string())), sizeof cores, &cores);
+}
+
 // Frames per second in free flight as a player sees them (multisampling off, as the program turns
 // it off by itself on a software renderer): the aircraft flying a circuit over the land at 40 to
 // 60 units, turning, climbing and descending, each frame the program's two passes and the present.
+// Each round flies the 120 frames on the detail level under test and then on exact, so both figures
+// come from the same moments of a shared machine. With a third argument of 2 the process (and the
+// renderer's threads it starts) runs on two cores only, as under taskset -c 0,1.
 void FreeFlight(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const auto level = static_cast<TerrainDetail>(state.range(2));
+  const bool twoCores = state.range(3) == 2;
+  cpu_set_t all;
+  sched_getaffinity(0, sizeof all, &all);
+  if (twoCores) {
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+      if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
+    SetAffinityOfEveryThread(two);
+  }
   unsetenv("QUILLON_MSAA");
   setenv("QUILLON_VSYNC", "0", 1);
   worldview::Scene scene;
@@ -273,6 +295,7 @@ void FreeFlight(benchmark::State& state) {
   if (!scene.Open(w, h, 0, &error)) {
     state.SkipWithError(error.c_str());
     scene.Close();
+    SetAffinityOfEveryThread(all);
     return;
   }
   constexpr int kFrames = 120;
@@ -283,30 +306,96 @@ void FreeFlight(benchmark::State& state) {
     const D3DXVECTOR3 dir = MakeVec3(std::cos(t), 0, std::sin(t));
     scene.FlyAt(p, dir, 0.1f * std::cos(3 * t));
   };
-  place(0);
-  scene.DrawFrame();
-  scene.DrawFrame();
-  std::vector<double> fps;
-  for (auto _ : state) {
+  auto fly = [&](TerrainDetail d) {
+    SetTerrainDetail(d);
     const auto t0 = Clock::now();
     for (int i = 0; i < kFrames; ++i) {
       place(i);
       scene.DrawFrame();
     }
-    const double ms = Ms(t0, Clock::now());
+    return Ms(t0, Clock::now());
+  };
+  for (const TerrainDetail d : {level, TerrainDetail::Exact}) {
+    SetTerrainDetail(d);
+    place(0);
+    scene.DrawFrame();
+    scene.DrawFrame();
+  }
+  std::vector<double> fps, exactFps;
+  for (auto _ : state) {
+    const double ms = fly(level);
+    exactFps.push_back(kFrames * 1000.0 / fly(TerrainDetail::Exact));
     fps.push_back(kFrames * 1000.0 / ms);
     state.SetIterationTime(ms / 1000.0 / kFrames);
   }
+  SetTerrainDetail(TerrainDetail::Exact);
   state.counters["fps"] = Median(fps);
   state.counters["frame_ms"] = 1000.0 / Median(fps);
+  state.counters["exact_fps"] = Median(exactFps);
+  state.counters["ratio"] = Median(fps) / Median(exactFps);
   scene.Close();
+  SetAffinityOfEveryThread(all);
 }
+// Width, height, detail level (0 exact, 1 balanced, 2 fast), cores (0: all).
 BENCHMARK(FreeFlight)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
+    ->ArgNames({"w", "h", "detail", "cores"})
+    ->Args({1280, 720, 1, 0})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1280, 720, 2, 2})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// How near balanced and fast come to exact at 1280 x 720 from the cameras of the detail test: the
+// PSNR of the back buffer (sky, ground, aircraft) on each level against exact, the lowest over the
+// views, and the terrain's indices drawn on the level against exact.
+void DetailPicture(benchmark::State& state) {
+  const auto level = static_cast<TerrainDetail>(state.range(0));
+  worldview::Scene scene;
+  std::string error;
+  if (!scene.Open(1280, 720, 0, &error)) {
+    state.SkipWithError(error.c_str());
+    scene.Close();
+    return;
+  }
+  const auto views = {
+      +[](worldview::Scene& s) { s.StartPosition(); },
+      +[](worldview::Scene& s) { s.FlyAt(MakeVec3(520, 22.6f, 1000), MakeVec3(1, 0, 0.2f), 0.2f); },
+      +[](worldview::Scene& s) { s.FlyAt(MakeVec3(640, 52.6f, 1020), MakeVec3(1, 0, 0.3f), 0.15f); },
+      +[](worldview::Scene& s) { s.FlyAt(MakeVec3(700, 45, 900), MakeVec3(-0.3f, 0, 1), 0.05f, 1.25f); },
+      +[](worldview::Scene& s) { s.FlyAt(MakeVec3(1640, 3, 600), MakeVec3(1, 0, 0.4f), -0.05f); },
+      +[](worldview::Scene& s) { s.LookFrom(MakeVec3(2047.9f, 70, -0.3f), MakeVec3(2247.9f, 40, -60)); },
+  };
+  double lowest = 99, indices = 0, exactIndices = 0;
+  for (auto _ : state) {
+    for (auto place : views) {
+      place(scene);
+      SetTerrainDetail(TerrainDetail::Exact);
+      scene.DrawWorld();
+      const std::vector<std::uint32_t> exact = scene.ReadBack();
+      exactIndices += LastTerrainDraw().indices;
+      SetTerrainDetail(level);
+      scene.DrawWorld();
+      const std::vector<std::uint32_t> coarse = scene.ReadBack();
+      indices += LastTerrainDraw().indices;
+      double sum = 0;
+      for (std::size_t i = 0; i < exact.size(); ++i)
+        for (int k = 0; k <= 16; k += 8) {
+          const double d =
+              static_cast<double>((exact[i] >> k) & 255) - static_cast<double>((coarse[i] >> k) & 255);
+          sum += d * d;
+        }
+      const double mse = sum / (3.0 * static_cast<double>(exact.size()));
+      const double psnr = mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+      lowest = std::min(lowest, psnr);
+    }
+  }
+  SetTerrainDetail(TerrainDetail::Exact);
+  state.counters["lowest_psnr_db"] = lowest;
+  state.counters["indices_vs_exact"] = exactIndices > 0 ? indices / exactIndices : 0;
+  scene.Close();
+}
+BENCHMARK(DetailPicture)->ArgName("detail")->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double Seconds() {
   timespec t{};

@@ -2,14 +2,14 @@
 // inner edge shared by exactly two triangles, both turning the way the device keeps), covers the
 // same area as the unit cells, keeps its far vertices on world multiples of their cells' side as the
 // grid offset moves, and draws far fewer triangles.
+#include "world/terrain_tiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <set>
 #include <utility>
-
-#include "world/terrain_tiles.h"
 
 namespace {
 

@@ -70,6 +70,7 @@ struct TerrainDrawing {
   Direct3DIndexBuffer9 wholeIndexBuffer;
   std::unique_ptr<TerrainGrid> grid;
   std::unique_ptr<TerrainTiler> tiler;
+  std::future<void> errorsAhead;   // the tiler taking the land's heights
   std::vector<IndexRange> ranges;  // this frame's, kept to spare an allocation a frame
   cAirPort AirPort2;
   cAirPort AirPort1;
@@ -198,8 +199,12 @@ void cLandScape::BuildTerrainMeshAndAirports() {
 
 void TerrainHeightsChanged(const std::vector<float>& heights) {
   if (!drawing) return;
-  drawing->tiler->SetHeights(heights);
-  drawing->coarseStale = true;
+  TerrainDrawing& d = *drawing;
+  if (d.errorsAhead.valid()) d.errorsAhead.get();
+  // About 20 ms of the processor, off the drawing thread while start-up goes on; the first coarse
+  // frame waits for it.
+  d.errorsAhead = std::async(std::launch::async, [&d, &heights] { d.tiler->SetHeights(heights); });
+  d.coarseStale = true;
 }
 
 void ReleaseTerrainDrawing() { drawing.reset(); }
@@ -230,6 +235,7 @@ void ShadowBox(const D3DXVECTOR3& aircraft, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
 void UpdateCoarseTiles(TerrainDrawing& d, const D3DXVECTOR4& o) {
   const int ox = static_cast<int>(o.x), oz = static_cast<int>(o.z);
   if (!d.coarseStale && d.coarseX == ox && d.coarseZ == oz && d.coarseDetail == detail) return;
+  if (d.errorsAhead.valid()) d.errorsAhead.get();
   d.tiler->Build(ox, oz, LevelsFor(detail), &d.coarseIndices, &d.coarseParts);
   d.coarseX = ox;
   d.coarseZ = oz;

@@ -418,7 +418,12 @@ int StartUpChild(const char* resultFile) {
     std::fprintf(f, "%.9f %.3f\n", done, ThreadCpuMs());
     std::fclose(f);
   }
-  std::_Exit(0);  // the measurement is taken; shutdown is not part of it
+  // The measurement is taken. The program's own shutdown follows, so that the renderer finishes
+  // writing its shader cache (its writer thread is waited for when the display closes) and the next
+  // warm start finds every program there.
+  ShutDown();
+  SDL_Quit();
+  return 0;
 }
 
 // Decoding every image of the program folder, as the loader's decoder would, alone.
@@ -435,47 +440,75 @@ double DecodeAllImagesMs() {
   return Ms(t0, Clock::now());
 }
 
+// One start-up in a process of its own, as the program starts (XDG_RUNTIME_DIR stays; the instance
+// lock is not taken outside Main), with the renderer's shader cache in cacheDir. The moment of its
+// first frame and its main thread's processor time, or false.
+bool StartOnce(const std::string& self, const std::string& result, const std::string& cacheDir,
+               double* tookMs, double* mainCpu) {
+  std::filesystem::remove(result);
+  setenv("MESA_SHADER_CACHE_DIR", cacheDir.c_str(), 1);
+  const double t0 = Seconds();
+  pid_t child = 0;
+  char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--startup-child"),
+                  const_cast<char*>(result.c_str()), nullptr};
+  const bool spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0;
+  unsetenv("MESA_SHADER_CACHE_DIR");
+  if (!spawned) return false;
+  int status = 0;
+  waitpid(child, &status, 0);
+  double done = 0;
+  if (FILE* f = std::fopen(result.c_str(), "r")) {
+    if (std::fscanf(f, "%lf %lf", &done, mainCpu) != 2) done = 0;
+    std::fclose(f);
+  }
+  *tookMs = (done - t0) * 1000.0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && done != 0;
+}
+
+// Start-up to the first frame against decoding every image alone, with a warm shader cache (a
+// private cache folder filled by one start before the timed ones: a start after the first) and
+// with a cold one (a fresh empty folder for each start: the first start after an install).
 void StartUpToFirstFrame(benchmark::State& state) {
+  const bool cold = state.range(0) == 1;
   std::vector<double> ours, reference, mainThread;
-  const std::string result =
-      (std::filesystem::temp_directory_path() / ("korvel-startup-" + std::to_string(getpid()))).string();
+  const auto tmp = std::filesystem::temp_directory_path();
+  const std::string tag = std::to_string(getpid()) + (cold ? "-cold" : "-warm");
+  const std::string result = (tmp / ("korvel-startup-" + tag)).string();
+  const std::string cache = (tmp / ("korvel-shader-cache-" + tag)).string();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::filesystem::remove_all(cache);
+  double ms = 0, cpu = 0;
+  if (!cold && !StartOnce(self, result, cache, &ms, &cpu)) {
+    state.SkipWithError("the start-up child failed");
+    return;
+  }
   for (auto _ : state) {
     reference.push_back(DecodeAllImagesMs());
-    std::filesystem::remove(result);
-    const double t0 = Seconds();
-    pid_t child = 0;
-    char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--startup-child"),
-                    const_cast<char*>(result.c_str()), nullptr};
-    // Each start-up in a process of its own, as the program starts; XDG_RUNTIME_DIR stays, the
-    // instance lock is not taken outside Main.
-    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) != 0) {
-      state.SkipWithError("cannot start the start-up child");
-      return;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    double done = 0, mainCpu = 0;
-    if (FILE* f = std::fopen(result.c_str(), "r")) {
-      if (std::fscanf(f, "%lf %lf", &done, &mainCpu) != 2) done = 0;
-      std::fclose(f);
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || done == 0) {
+    if (cold) std::filesystem::remove_all(cache);
+    if (!StartOnce(self, result, cache, &ms, &cpu)) {
       state.SkipWithError("the start-up child failed");
-      return;
+      break;
     }
-    ours.push_back((done - t0) * 1000.0);
-    mainThread.push_back(mainCpu);
-    state.SetIterationTime(done - t0);
+    ours.push_back(ms);
+    mainThread.push_back(cpu);
+    state.SetIterationTime(ms / 1000.0);
   }
   std::filesystem::remove(result);
+  std::filesystem::remove_all(cache);
+  if (ours.empty()) return;
   const double a = Median(ours), b = Median(reference);
   state.counters["startup_ms"] = a;
   state.counters["decode_images_ms"] = b;
   state.counters["main_thread_cpu_ms"] = Median(mainThread);
   state.counters["ratio"] = b > 0 ? a / b : 0;
 }
-BENCHMARK(StartUpToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpToFirstFrame)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The scene at the start position for the profiling modes, with the samples given; false (said
 // on standard error) when it cannot be opened.

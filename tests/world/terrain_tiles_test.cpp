@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -62,24 +63,27 @@ TEST(TerrainTiles, GroundIsWholeWithoutCracksAndCoversTheUnitCellsArea) {
     TerrainTiler(Grid()).Build(c.ox, c.oz, c.levels, &indices, &parts);
     ASSERT_EQ(indices.size() % 3, 0u) << c.what;
     double area = 0;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;  // directed edge -> uses
+    std::vector<std::uint64_t> edges;  // directed edges, first corner in the high half
     for (std::size_t t = 0; t < indices.size(); t += 3) {
       const std::uint32_t v[3] = {indices[t], indices[t + 1], indices[t + 2]};
       const double cross = Cross(mesh.vertices[v[0]], mesh.vertices[v[1]], mesh.vertices[v[2]]);
       ASSERT_LT(cross, 0) << c.what << ": triangle " << t / 3 << " turns the wrong way or is empty";
       area -= cross / 2;
-      for (int k = 0; k < 3; ++k) ++edges[{v[k], v[(k + 1) % 3]}];
+      for (int k = 0; k < 3; ++k) edges.push_back(std::uint64_t{v[k]} << 32 | v[(k + 1) % 3]);
     }
     // The unit cells cover one square unit each: the coarser cells cover exactly the same ground.
     EXPECT_EQ(area, static_cast<double>(mesh.triangleCount / 2)) << c.what;
     // Every edge is used once each way, or once at the rim of the disc: a vertex of one cell lying
     // on the side of another (a crack) would leave edges used one way only inside the disc.
+    std::sort(edges.begin(), edges.end());
+    ASSERT_EQ(std::adjacent_find(edges.begin(), edges.end()), edges.end())
+        << c.what << ": an edge used twice";
     int open = 0;
-    for (const auto& [e, uses] : edges) {
-      ASSERT_EQ(uses, 1) << c.what;
-      if (edges.count({e.second, e.first}) != 0) continue;
-      const LandVertex& p = mesh.vertices[e.first];
-      const LandVertex& q = mesh.vertices[e.second];
+    for (const std::uint64_t e : edges) {
+      const auto from = static_cast<std::uint32_t>(e >> 32), to = static_cast<std::uint32_t>(e);
+      if (std::binary_search(edges.begin(), edges.end(), std::uint64_t{to} << 32 | from)) continue;
+      const LandVertex& p = mesh.vertices[from];
+      const LandVertex& q = mesh.vertices[to];
       const float r = std::hypot((p.x + q.x) / 2, (p.z + q.z) / 2);
       EXPECT_GT(r, 250.0f) << c.what << ": an open edge inside the disc at " << p.x << "," << p.z;
       ++open;
@@ -134,6 +138,41 @@ TEST(TerrainTiles, FarVerticesStayOnWorldMultiplesOfTheirStepAsTheOffsetMoves) {
     ++shared;
   }
   EXPECT_GT(shared, 150);
+}
+
+// With the land's heights, a coarser cell is taken only where its triangles keep to the land: on a
+// flat land with one bumpy block, the block keeps its unit cells while the flat ground round it at
+// the same distance takes 8-unit cells, and the seams between them stay closed.
+TEST(TerrainTiles, CoarserCellsOnlyWhereTheyKeepToTheLand) {
+  std::vector<float> heights(2048u * 2048u, 10.0f);
+  // The block of world x 1200..1215, z 200..215: a bump of 2 units at every other grid point.
+  for (int z = 200; z < 216; ++z)
+    for (int x = 1200; x < 1216; ++x) heights[x + z * 2048u] = ((x + z) % 2) != 0 ? 12.0f : 10.0f;
+  TerrainTiler tiler(Grid());
+  tiler.SetHeights(heights);
+  EXPECT_GT(tiler.BlockError(2, 1200 / 16, 200 / 16), 1.0f);
+  EXPECT_EQ(tiler.BlockError(2, 1232 / 16, 200 / 16), 0.0f);
+  std::vector<std::uint32_t> indices;
+  std::vector<TerrainPart> parts;
+  // The centre at world (1000, 200): the bumpy block 200 units away along x.
+  tiler.Build(1000, 200, Levels(32, 64, 128, 66), &indices, &parts);
+  TerrainLevels strict = Levels(32, 64, 128, 66);
+  strict.errorPerUnit = 0.004f;
+  std::vector<std::uint32_t> strictIndices;
+  tiler.Build(1000, 200, strict, &strictIndices, &parts);
+  auto trianglesIn = [](const std::vector<std::uint32_t>& list, float x0, float z0) {
+    int n = 0;
+    for (std::size_t t = 0; t < list.size(); t += 3) {
+      const LandVertex& v = Mesh().vertices[list[t]];
+      n += v.x >= x0 && v.x <= x0 + 16 && v.z >= z0 && v.z <= z0 + 16;
+    }
+    return n;
+  };
+  // Grid-local: the bumpy block at x 200..216, a flat one beside it at 232..248.
+  EXPECT_LT(trianglesIn(indices, 200, 0), 40);
+  EXPECT_GE(trianglesIn(strictIndices, 200, 0), 16 * 16 * 2);
+  EXPECT_LT(trianglesIn(strictIndices, 232, 0), 40);
+  EXPECT_GT(strictIndices.size(), indices.size());
 }
 
 TEST(TerrainTiles, CoarserLevelsDrawFarFewerTriangles) {

@@ -53,8 +53,10 @@ class TerrainTiler {
   void SetHeights(const std::vector<float>& heights);
   // For each 16-unit block of the land, the most its cells of 2 << k units depart from the land.
   float BlockError(int k, int tx, int tz) const {
-    return blockError_[k].empty() ? 0.0f
-                                  : blockError_[k][static_cast<std::size_t>((tx & 127) + (tz & 127) * 128)];
+    return blockError_[k].empty()
+               ? 0.0f
+               : blockError_[k]
+                            [static_cast<std::size_t>(tx & 127) + static_cast<std::size_t>(tz & 127) * 128];
   }
   void Build(int ox, int oz, const TerrainLevels& levels, std::vector<std::uint32_t>* indices,
              std::vector<TerrainPart>* tiles);

@@ -72,7 +72,7 @@ TEST(TerrainTiles, GroundIsWholeWithoutCracksAndCoversTheUnitCellsArea) {
       for (int k = 0; k < 3; ++k) edges.push_back(std::uint64_t{v[k]} << 32 | v[(k + 1) % 3]);
     }
     // The unit cells cover one square unit each: the coarser cells cover exactly the same ground.
-    EXPECT_EQ(area, static_cast<double>(mesh.triangleCount / 2)) << c.what;
+    EXPECT_EQ(area, static_cast<double>(mesh.triangleCount) / 2) << c.what;
     // Every edge is used once each way, or once at the rim of the disc: a vertex of one cell lying
     // on the side of another (a crack) would leave edges used one way only inside the disc.
     std::sort(edges.begin(), edges.end());

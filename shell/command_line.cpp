@@ -51,6 +51,15 @@ bool ApplyWindow(ProgramOptions& o, std::string_view argument, std::string* why)
   return true;
 }
 
+bool ApplyDetail(ProgramOptions& o, std::string_view argument, std::string* why) {
+  if (argument != "exact" && argument != "balanced" && argument != "fast") {
+    *why = "--detail takes exact, balanced or fast, not \"" + std::string(argument) + "\"";
+    return false;
+  }
+  o.detail = std::string(argument);
+  return true;
+}
+
 bool ApplyReplay(ProgramOptions& o, std::string_view argument, std::string* why) {
   if (argument.empty()) {
     *why = "--replay needs the file of a recorded flight";
@@ -83,6 +92,7 @@ const std::vector<OptionRow>& OptionTable() {
       {"--version", nullptr, "show the version and exit", ApplyVersion},
       {"--window", "WxH", "fly in a window of this size, e.g. 1280x720", ApplyWindow},
       {"--fullscreen", nullptr, "fly full screen (F11 switches at any time)", ApplyFullscreen},
+      {"--detail", "LEVEL", "ground detail: exact, balanced (default without a GPU) or fast", ApplyDetail},
       {"--replay", "FILE", "replay a recorded flight (flights are kept in $XDG_DATA_HOME/korvel/flights)",
        ApplyReplay},
   };

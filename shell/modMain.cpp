@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "aircraft/cAP.h"
@@ -23,6 +24,7 @@
 #include "shell/display_mode.h"
 #include "shell/frmMain.h"
 #include "shell/instance_lock.h"
+#include "shell/settings.h"
 #include "shell/test_probe.h"
 #include "sound/modDS.h"
 #include "world/cLandScape.h"
@@ -38,6 +40,10 @@ namespace {
 Direct3D9 direct3d;
 
 constexpr double StepSeconds = 0.00390625;  // 1/256
+// D3DDEVCAPS_HWRASTERIZATION: clear on a software renderer.
+constexpr std::uint32_t HardwareRasterization = 0x80000u;
+// --detail for this run, over the settings' detail.
+std::optional<std::string> detailOption;
 
 }  // namespace
 
@@ -104,6 +110,8 @@ int ShadowTargetSize(float halfWidth, float halfHeight) {
 }
 
 void RenderShadowPass() {
+  // Where nothing in view can show the shadow, its texture is not read this frame.
+  if (!AircraftShadowMayShow(AP().position)) return;
   Device.SetRenderTarget(0, ShadowSurface);
   Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFFu, 1.0f, 0);
   if (Device.BeginScene()) {
@@ -166,6 +174,8 @@ bool StartUp() {
   direct3d = CreateDirect3D();
   D3DCAPS9 caps{};
   direct3d.GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+  SetTerrainDetail(DetailFor(detailOption ? *detailOption : CurrentSettings().detail,
+                             (caps.DevCaps & HardwareRasterization) == 0));
   if (!direct3d || !CapabilityTestPasses(caps)) {
     ShowMessageBox(
         "\xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x85 \xd8\xa7\xd9\x84\xd8\xb7\xd9\x8a\xd8\xb1\xd8\xa7\xd9\x86 ",
@@ -308,6 +318,7 @@ int Main(int argc, char** argv) {
     return 1;
   }
   ApplyStartSettings(options);
+  detailOption = options.detail;
   CatchEndSignals();
   const bool started = RunSimulation();
   SDL_Quit();

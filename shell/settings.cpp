@@ -83,6 +83,10 @@ std::string Apply(Settings& s, std::string_view name, std::string_view value) {
     const auto b = ParseBool(value);
     if (!b) return "swap_elevators takes yes or no, not " + Shown(value);
     s.swapElevators = *b;
+  } else if (name == "detail") {
+    if (value != "exact" && value != "balanced" && value != "fast")
+      return "detail takes exact, balanced or fast, not " + Shown(value);
+    s.detail = std::string(value);
   } else {
     return "unknown setting " + Shown(name);
   }
@@ -162,7 +166,10 @@ std::string SettingsFileText(const Settings& s) {
     << "# sound volume in percent, 0 to 100\n"
     << "volume = " << s.volume << "\n\n"
     << "# yes: Up raises the nose and Down lowers it (the I key still swaps them during a flight)\n"
-    << "swap_elevators = " << YesNo(s.swapElevators) << "\n";
+    << "swap_elevators = " << YesNo(s.swapElevators) << "\n\n"
+    << "# the ground's detail: exact, balanced (the default without a graphics card) or fast (for two\n"
+    << "# cores); unset: balanced on a software renderer, exact on a graphics card\n"
+    << (s.detail.empty() ? "# detail = balanced" : "detail = " + s.detail) << "\n";
   return o.str();
 }
 
@@ -183,6 +190,13 @@ std::string WithSetting(std::string_view text, std::string_view name, std::strin
   });
   if (!done) out += line + "\n";
   return out;
+}
+
+TerrainDetail DetailFor(std::string_view asked, bool softwareRenderer) {
+  if (asked == "exact") return TerrainDetail::Exact;
+  if (asked == "balanced") return TerrainDetail::Balanced;
+  if (asked == "fast") return TerrainDetail::Fast;
+  return softwareRenderer ? TerrainDetail::Balanced : TerrainDetail::Exact;
 }
 
 fs::path SettingsPath() { return UserConfigFolder() / "settings.ini"; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
+#include "world/cLandScape.h"
 
 struct Settings {
   bool fullscreen = true;
@@ -17,6 +18,8 @@ struct Settings {
   bool vsync = true;
   int volume = 100;  // percent of the full sound volume
   bool swapElevators = false;
+  // exact, balanced or fast; empty: balanced on a software renderer, exact on a GPU
+  std::string detail;
   bool operator==(const Settings&) const = default;
 };
 
@@ -30,6 +33,10 @@ std::string SettingsFileText(const Settings& settings);
 // text with the line of name set to value (the first such line replaced, any later ones dropped),
 // or the line added at the end; every other line is kept as it was.
 std::string WithSetting(std::string_view text, std::string_view name, std::string_view value);
+
+// The ground's detail level for the one asked for (the command line's or the settings' word; empty
+// when neither says): balanced on a software renderer and exact on a GPU unless asked otherwise.
+TerrainDetail DetailFor(std::string_view asked, bool softwareRenderer);
 
 std::filesystem::path SettingsPath();
 

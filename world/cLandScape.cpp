@@ -37,6 +37,7 @@ bool cLandScape::Build() {
   // Whatever the reader left, the queries index a full grid.
   Heights.resize(static_cast<std::size_t>(Size) * Size, 0.0f);
   BuildTerrainMeshAndAirports();
+  TerrainHeightsChanged(Heights);
   return true;
 }
 

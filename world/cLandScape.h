@@ -54,15 +54,31 @@ void ReleaseLand();
 // Starts building the terrain mesh on a thread of its own, for the next BuildTerrainMeshAndAirports
 // to upload (it builds the mesh itself when nothing was started).
 void PrepareTerrainMesh();
+// The coarser levels choose their cells by how far they depart from these heights (the land's,
+// after Build or FillHeights).
+void TerrainHeightsChanged(const std::vector<float>& heights);
 // The drawing side's own objects, released with the landscape (before the device).
 void ReleaseTerrainDrawing();
 // Whether the runway and terrain passes leave out what lies wholly outside the view (on by
 // default; the picture is the same either way).
 void SetTerrainCulling(bool on);
-// What the last terrain pass drew: its index ranges and their indices in all.
+// What the last terrain pass drew: its index ranges, their indices in all and those drawn with the
+// far pixel program.
 struct TerrainDrawCount {
-  std::uint32_t ranges = 0, indices = 0;
+  std::uint32_t ranges = 0, indices = 0, farIndices = 0;
 };
 TerrainDrawCount LastTerrainDraw();
+// How much of the ground's detail is drawn. Exact: every grid cell with the full pixel program, the
+// picture as it always was. Balanced: coarser cells and a cheaper pixel program where the haze
+// covers most of the ground (the picture within a fraction of a colour step of exact); fast: coarser
+// from nearer in, for slow processors. Exact until set.
+enum class TerrainDetail { Exact, Balanced, Fast };
+void SetTerrainDetail(TerrainDetail level);
+TerrainDetail CurrentTerrainDetail();
+// Whether the aircraft's shadow at `aircraft` can reach anything the current view shows (always
+// true with the culling off): when it cannot, the shadow pass can be left out, the picture the same.
+bool AircraftShadowMayShow(const D3DXVECTOR3& aircraft);
+// Whether the last AircraftShadowMayShow said the shadow cannot show.
+bool LastShadowPassSkipped();
 // The whole-unit offset that puts the terrain disc's centre under the camera.
 D3DXVECTOR4 TerrainGridOffset(const D3DXVECTOR3& camera);

@@ -2,52 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::uint32_t IndicesPerCell = 6;
-
-}  // namespace
-
-std::vector<TerrainPart> SplitTerrainMesh(const TerrainMesh& mesh, int maxCells) {
-  std::vector<TerrainPart> parts;
-  const std::uint32_t cells = static_cast<std::uint32_t>(mesh.indices.size()) / IndicesPerCell;
-  int inPart = 0;
-  float lastX = 0, lastZ = 0, stepX = 0, stepZ = 0;
-  for (std::uint32_t c = 0; c < cells; ++c) {
-    const std::uint32_t first = c * IndicesPerCell;
-    float x0 = 0, x1 = 0, z0 = 0, z1 = 0;
-    for (std::uint32_t k = 0; k < IndicesPerCell; ++k) {
-      const LandVertex& v = mesh.vertices[mesh.indices[first + k]];
-      x0 = k == 0 ? v.x : std::min(x0, v.x);
-      x1 = k == 0 ? v.x : std::max(x1, v.x);
-      z0 = k == 0 ? v.z : std::min(z0, v.z);
-      z1 = k == 0 ? v.z : std::max(z1, v.z);
-    }
-    // A cell continues the part when it is the next one along the part's line.
-    bool continues = false;
-    if (inPart > 0 && inPart < maxCells) {
-      const float dx = x0 - lastX, dz = z0 - lastZ;
-      const bool unitStep = (dx == 0) != (dz == 0) && (dx == 1 || dx == -1 || dz == 1 || dz == -1);
-      continues = unitStep && (inPart == 1 || (dx == stepX && dz == stepZ));
-      if (continues) stepX = dx, stepZ = dz;
-    }
-    if (!continues) {
-      parts.push_back({first, 0, x0, x1, z0, z1});
-      inPart = 0;
-    }
-    TerrainPart& p = parts.back();
-    p.indexCount += IndicesPerCell;
-    p.minX = std::min(p.minX, x0);
-    p.maxX = std::max(p.maxX, x1);
-    p.minZ = std::min(p.minZ, z0);
-    p.maxZ = std::max(p.maxZ, z1);
-    lastX = x0;
-    lastZ = z0;
-    ++inPart;
-  }
-  return parts;
-}
-
 ViewVolume::ViewVolume(const D3DXMATRIX& toClip) {
   // Each plane as a function of the point: column j of the matrix gives clip coordinate j.
   const auto& m = toClip.m;
@@ -73,16 +27,21 @@ bool ViewVolume::MayShow(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi) const {
 }
 
 void VisibleRanges(const std::vector<TerrainPart>& parts, const ViewVolume& view, float minY, float maxY,
-                   float margin, std::vector<IndexRange>* out) {
+                   float margin, const GroundArea* nearOnly, std::vector<IndexRange>* out) {
   out->clear();
   for (const TerrainPart& p : parts) {
     const D3DXVECTOR3 lo{p.minX - margin, minY - margin, p.minZ - margin};
     const D3DXVECTOR3 hi{p.maxX + margin, maxY + margin, p.maxZ + margin};
     if (!view.MayShow(lo, hi)) continue;
-    if (!out->empty() && out->back().firstIndex + out->back().indexCount == p.firstIndex) {
+    bool far = p.far;
+    if (far && nearOnly)
+      far = p.maxX < nearOnly->minX || p.minX > nearOnly->maxX || p.maxZ < nearOnly->minZ ||
+            p.minZ > nearOnly->maxZ;
+    if (!out->empty() && out->back().far == far &&
+        out->back().firstIndex + out->back().indexCount == p.firstIndex) {
       out->back().indexCount += p.indexCount;
     } else {
-      out->push_back({p.firstIndex, p.indexCount});
+      out->push_back({p.firstIndex, p.indexCount, far});
     }
   }
 }

@@ -1,8 +1,6 @@
-// The terrain disc's index list cut into parts for leaving out what the camera cannot see. A part is
-// a run of whole cells in one straight line of a ring (a side, or a piece of a long side), so its
-// bounds are a thin box; the parts tile the index list in its own order. What is drawn is the
-// visible parts' indices, consecutive parts merged into one range, so the triangles that are drawn
-// keep their order and the picture is the one the whole disc gives.
+// Parts of the terrain's index list for leaving out what the camera cannot see (the square tiles of
+// terrain_tiles.h). What is drawn is the visible parts' indices, consecutive parts that take the same
+// pixel program merged into one range, in the parts' order.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +13,18 @@ struct TerrainPart {
   std::uint32_t firstIndex = 0, indexCount = 0;
   // The cells' grid-local corners: x from minX to maxX, z from minZ to maxZ.
   float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+  bool far = false;  // far enough for the far pixel program
 };
 
 struct IndexRange {
   std::uint32_t firstIndex = 0, indexCount = 0;
+  bool far = false;
 };
 
-// Cuts the mesh's index list (whole cells of six indices) into parts of at most maxCells cells.
-std::vector<TerrainPart> SplitTerrainMesh(const TerrainMesh& mesh, int maxCells);
+// A rectangle of grid-local x and z.
+struct GroundArea {
+  float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+};
 
 // Clip-space tests of boxes against the view volume of a row-vector matrix (point times matrix):
 // -w <= x, y <= w and 0 <= z <= w.
@@ -37,7 +39,8 @@ class ViewVolume {
 };
 
 // The ranges of the parts a view may show, for ground from minY to maxY: each part's box widened
-// by margin on every side, the parts in their order and consecutive ones merged. Written to out
-// (cleared first), so that a caller drawing every frame keeps one buffer.
+// by margin on every side, the parts in their order and consecutive ones of the same program merged.
+// A far part that meets nearOnly (when given) takes the near program. Written to out (cleared
+// first), so that a caller drawing every frame keeps one buffer.
 void VisibleRanges(const std::vector<TerrainPart>& parts, const ViewVolume& view, float minY, float maxY,
-                   float margin, std::vector<IndexRange>* out);
+                   float margin, const GroundArea* nearOnly, std::vector<IndexRange>* out);

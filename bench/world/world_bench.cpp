@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stb_image.h>
 #include <sys/wait.h>
@@ -261,11 +262,32 @@ void WorldFrame(benchmark::State& state) {
 }
 BENCHMARK(WorldFrame)->Arg(0)->Arg(4)->UseManualTime()->Iterations(16)->Unit(benchmark::kMillisecond);
 
+// Every thread of this process on the given cores: the renderer's threads, started with the first
+// device, as well as this one and those it starts later.
+void SetAffinityOfEveryThread(const cpu_set_t& cores) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    sched_setaffinity(static_cast<pid_t>(std::stol(task.path().filename().string())), sizeof cores, &cores);
+}
+
 // Frames per second in free flight as a player sees them (multisampling off, as the program turns
 // it off by itself on a software renderer): the aircraft flying a circuit over the land at 40 to
 // 60 units, turning, climbing and descending, each frame the program's two passes and the present.
+// Each round flies the 120 frames on the detail level under test and then on exact, so both figures
+// come from the same moments of a shared machine. With a third argument of 2 the process (and the
+// renderer's threads it starts) runs on two cores only, as under taskset -c 0,1.
 void FreeFlight(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const auto level = static_cast<TerrainDetail>(state.range(2));
+  const bool twoCores = state.range(3) == 2;
+  cpu_set_t all;
+  sched_getaffinity(0, sizeof all, &all);
+  if (twoCores) {
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+      if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
+    SetAffinityOfEveryThread(two);
+  }
   unsetenv("QUILLON_MSAA");
   setenv("QUILLON_VSYNC", "0", 1);
   worldview::Scene scene;
@@ -273,6 +295,7 @@ void FreeFlight(benchmark::State& state) {
   if (!scene.Open(w, h, 0, &error)) {
     state.SkipWithError(error.c_str());
     scene.Close();
+    SetAffinityOfEveryThread(all);
     return;
   }
   constexpr int kFrames = 120;
@@ -283,30 +306,96 @@ void FreeFlight(benchmark::State& state) {
     const D3DXVECTOR3 dir = MakeVec3(std::cos(t), 0, std::sin(t));
     scene.FlyAt(p, dir, 0.1f * std::cos(3 * t));
   };
-  place(0);
-  scene.DrawFrame();
-  scene.DrawFrame();
-  std::vector<double> fps;
-  for (auto _ : state) {
+  auto fly = [&](TerrainDetail d) {
+    SetTerrainDetail(d);
     const auto t0 = Clock::now();
     for (int i = 0; i < kFrames; ++i) {
       place(i);
       scene.DrawFrame();
     }
-    const double ms = Ms(t0, Clock::now());
+    return Ms(t0, Clock::now());
+  };
+  for (const TerrainDetail d : {level, TerrainDetail::Exact}) {
+    SetTerrainDetail(d);
+    place(0);
+    scene.DrawFrame();
+    scene.DrawFrame();
+  }
+  std::vector<double> fps, exactFps;
+  for (auto _ : state) {
+    const double ms = fly(level);
+    exactFps.push_back(kFrames * 1000.0 / fly(TerrainDetail::Exact));
     fps.push_back(kFrames * 1000.0 / ms);
     state.SetIterationTime(ms / 1000.0 / kFrames);
   }
+  SetTerrainDetail(TerrainDetail::Exact);
   state.counters["fps"] = Median(fps);
   state.counters["frame_ms"] = 1000.0 / Median(fps);
+  state.counters["exact_fps"] = Median(exactFps);
+  state.counters["ratio"] = Median(fps) / Median(exactFps);
   scene.Close();
+  SetAffinityOfEveryThread(all);
 }
+// Width, height, detail level (0 exact, 1 balanced, 2 fast), cores (0: all).
 BENCHMARK(FreeFlight)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
+    ->ArgNames({"w", "h", "detail", "cores"})
+    ->Args({1280, 720, 1, 0})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1280, 720, 2, 2})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// How near balanced and fast come to exact at 1280 x 720 from the cameras of the detail test: the
+// PSNR of the back buffer (sky, ground, aircraft) on each level against exact, the lowest over the
+// views, and the terrain's indices drawn on the level against exact.
+void DetailPicture(benchmark::State& state) {
+  const auto level = static_cast<TerrainDetail>(state.range(0));
+  worldview::Scene scene;
+  std::string error;
+  if (!scene.Open(1280, 720, 0, &error)) {
+    state.SkipWithError(error.c_str());
+    scene.Close();
+    return;
+  }
+  const auto views = {
+      +[](worldview::Scene& s) { s.StartPosition(); },
+      +[](worldview::Scene& s) { s.FlyAt(MakeVec3(520, 22.6f, 1000), MakeVec3(1, 0, 0.2f), 0.2f); },
+      +[](worldview::Scene& s) { s.FlyAt(MakeVec3(640, 52.6f, 1020), MakeVec3(1, 0, 0.3f), 0.15f); },
+      +[](worldview::Scene& s) { s.FlyAt(MakeVec3(700, 45, 900), MakeVec3(-0.3f, 0, 1), 0.05f, 1.25f); },
+      +[](worldview::Scene& s) { s.FlyAt(MakeVec3(1640, 3, 600), MakeVec3(1, 0, 0.4f), -0.05f); },
+      +[](worldview::Scene& s) { s.LookFrom(MakeVec3(2047.9f, 70, -0.3f), MakeVec3(2247.9f, 40, -60)); },
+  };
+  double lowest = 99, indices = 0, exactIndices = 0;
+  for (auto _ : state) {
+    for (auto place : views) {
+      place(scene);
+      SetTerrainDetail(TerrainDetail::Exact);
+      scene.DrawWorld();
+      const std::vector<std::uint32_t> exact = scene.ReadBack();
+      exactIndices += LastTerrainDraw().indices;
+      SetTerrainDetail(level);
+      scene.DrawWorld();
+      const std::vector<std::uint32_t> coarse = scene.ReadBack();
+      indices += LastTerrainDraw().indices;
+      double sum = 0;
+      for (std::size_t i = 0; i < exact.size(); ++i)
+        for (int k = 0; k <= 16; k += 8) {
+          const double d =
+              static_cast<double>((exact[i] >> k) & 255) - static_cast<double>((coarse[i] >> k) & 255);
+          sum += d * d;
+        }
+      const double mse = sum / (3.0 * static_cast<double>(exact.size()));
+      const double psnr = mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+      lowest = std::min(lowest, psnr);
+    }
+  }
+  SetTerrainDetail(TerrainDetail::Exact);
+  state.counters["lowest_psnr_db"] = lowest;
+  state.counters["indices_vs_exact"] = exactIndices > 0 ? indices / exactIndices : 0;
+  scene.Close();
+}
+BENCHMARK(DetailPicture)->ArgName("detail")->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double Seconds() {
   timespec t{};
@@ -329,7 +418,12 @@ int StartUpChild(const char* resultFile) {
     std::fprintf(f, "%.9f %.3f\n", done, ThreadCpuMs());
     std::fclose(f);
   }
-  std::_Exit(0);  // the measurement is taken; shutdown is not part of it
+  // The measurement is taken. The program's own shutdown follows, so that the renderer finishes
+  // writing its shader cache (its writer thread is waited for when the display closes) and the next
+  // warm start finds every program there.
+  ShutDown();
+  SDL_Quit();
+  return 0;
 }
 
 // Decoding every image of the program folder, as the loader's decoder would, alone.
@@ -346,47 +440,75 @@ double DecodeAllImagesMs() {
   return Ms(t0, Clock::now());
 }
 
+// One start-up in a process of its own, as the program starts (XDG_RUNTIME_DIR stays; the instance
+// lock is not taken outside Main), with the renderer's shader cache in cacheDir. The moment of its
+// first frame and its main thread's processor time, or false.
+bool StartOnce(const std::string& self, const std::string& result, const std::string& cacheDir,
+               double* tookMs, double* mainCpu) {
+  std::filesystem::remove(result);
+  setenv("MESA_SHADER_CACHE_DIR", cacheDir.c_str(), 1);
+  const double t0 = Seconds();
+  pid_t child = 0;
+  char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--startup-child"),
+                  const_cast<char*>(result.c_str()), nullptr};
+  const bool spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0;
+  unsetenv("MESA_SHADER_CACHE_DIR");
+  if (!spawned) return false;
+  int status = 0;
+  waitpid(child, &status, 0);
+  double done = 0;
+  if (FILE* f = std::fopen(result.c_str(), "r")) {
+    if (std::fscanf(f, "%lf %lf", &done, mainCpu) != 2) done = 0;
+    std::fclose(f);
+  }
+  *tookMs = (done - t0) * 1000.0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && done != 0;
+}
+
+// Start-up to the first frame against decoding every image alone, with a warm shader cache (a
+// private cache folder filled by one start before the timed ones: a start after the first) and
+// with a cold one (a fresh empty folder for each start: the first start after an install).
 void StartUpToFirstFrame(benchmark::State& state) {
+  const bool cold = state.range(0) == 1;
   std::vector<double> ours, reference, mainThread;
-  const std::string result =
-      (std::filesystem::temp_directory_path() / ("korvel-startup-" + std::to_string(getpid()))).string();
+  const auto tmp = std::filesystem::temp_directory_path();
+  const std::string tag = std::to_string(getpid()) + (cold ? "-cold" : "-warm");
+  const std::string result = (tmp / ("korvel-startup-" + tag)).string();
+  const std::string cache = (tmp / ("korvel-shader-cache-" + tag)).string();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::filesystem::remove_all(cache);
+  double ms = 0, cpu = 0;
+  if (!cold && !StartOnce(self, result, cache, &ms, &cpu)) {
+    state.SkipWithError("the start-up child failed");
+    return;
+  }
   for (auto _ : state) {
     reference.push_back(DecodeAllImagesMs());
-    std::filesystem::remove(result);
-    const double t0 = Seconds();
-    pid_t child = 0;
-    char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--startup-child"),
-                    const_cast<char*>(result.c_str()), nullptr};
-    // Each start-up in a process of its own, as the program starts; XDG_RUNTIME_DIR stays, the
-    // instance lock is not taken outside Main.
-    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) != 0) {
-      state.SkipWithError("cannot start the start-up child");
-      return;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    double done = 0, mainCpu = 0;
-    if (FILE* f = std::fopen(result.c_str(), "r")) {
-      if (std::fscanf(f, "%lf %lf", &done, &mainCpu) != 2) done = 0;
-      std::fclose(f);
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || done == 0) {
+    if (cold) std::filesystem::remove_all(cache);
+    if (!StartOnce(self, result, cache, &ms, &cpu)) {
       state.SkipWithError("the start-up child failed");
-      return;
+      break;
     }
-    ours.push_back((done - t0) * 1000.0);
-    mainThread.push_back(mainCpu);
-    state.SetIterationTime(done - t0);
+    ours.push_back(ms);
+    mainThread.push_back(cpu);
+    state.SetIterationTime(ms / 1000.0);
   }
   std::filesystem::remove(result);
+  std::filesystem::remove_all(cache);
+  if (ours.empty()) return;
   const double a = Median(ours), b = Median(reference);
   state.counters["startup_ms"] = a;
   state.counters["decode_images_ms"] = b;
   state.counters["main_thread_cpu_ms"] = Median(mainThread);
   state.counters["ratio"] = b > 0 ? a / b : 0;
 }
-BENCHMARK(StartUpToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpToFirstFrame)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The scene at the start position for the profiling modes, with the samples given; false (said
 // on standard error) when it cannot be opened.

@@ -19,6 +19,7 @@ constexpr std::uint32_t kCaps3 = 0x20u | 0x100u | 0x200u;
 constexpr std::uint32_t kIntervals = 0x1u | 0x2u | 0x4u | 0x8u | 0x80000000u;
 constexpr std::uint32_t kDevCaps = 0x10u | 0x20u | 0x40u | 0x80u | 0x200u | 0x400u | 0x800u | 0x1000u |
                                    0x2000u | 0x8000u | 0x10000u | 0x20000u | 0x80000u | 0x100000u;
+constexpr std::uint32_t kDevCapsHwRasterization = 0x80000u;
 constexpr std::uint32_t kPrimitiveMisc = 0x2u | 0x10u | 0x20u | 0x40u | 0x80u | 0x100u | 0x200u | 0x400u |
                                          0x800u | 0x1000u | 0x4000u | 0x8000u | 0x10000u | 0x20000u |
                                          0x40000u | 0x80000u | 0x100000u;
@@ -144,7 +145,12 @@ void FillCaps(D3DCAPS9* c, bool vertexFloatFetch) {
   c->Caps2 = kCaps2;
   c->Caps3 = kCaps3;
   c->PresentationIntervals = kIntervals;
-  c->DevCaps = kDevCaps;
+  // A software renderer (Mesa's llvmpipe, softpipe or swrast) rasterizes on the processor: the
+  // program reads that from D3DDEVCAPS_HWRASTERIZATION and draws less detail there.
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                     std::strstr(renderer, "swrast"));
+  c->DevCaps = software ? kDevCaps & ~kDevCapsHwRasterization : kDevCaps;
   c->PrimitiveMiscCaps = kPrimitiveMisc;
   c->RasterCaps = kRasterBase | (aniso ? kRasterAnisotropy : 0);
   c->ZCmpCaps = 0xFF;

@@ -78,6 +78,7 @@ const DataFile kFiles[] = {
     {"lemsa.nls", Need::Required},
     {"ShaderCompiler/Out/Land.vsh.shader", Need::Required},
     {"ShaderCompiler/Out/Land.psh.shader", Need::Required},
+    {"ShaderCompiler/Out/LandFar.psh.shader", Need::Required},
     {"ShaderCompiler/Out/Sky.vsh.shader", Need::Required},
     {"ShaderCompiler/Out/Sky.psh.shader", Need::Required},
     {"ShaderCompiler/Out/Sprite.vsh.shader", Need::Required},

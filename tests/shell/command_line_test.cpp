@@ -154,3 +154,29 @@ TEST(CommandLine, TheProgramAnswersHelpVersionAndBadOptionsWithoutADisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, DetailLevelForThisRun) {
+  EXPECT_EQ(Parse({"--detail", "fast"}).options.detail, "fast");
+  EXPECT_EQ(Parse({"--detail=exact", "p.nls"}).options.detail, "exact");
+  EXPECT_EQ(Parse({"--detail", "balanced"}).options.plain, Plain{});
+  EXPECT_EQ(Parse({}).options.detail, std::nullopt);
+  struct Case {
+    std::vector<const char*> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--detail", "high"}, "--detail takes exact, balanced or fast, not \"high\""},
+      {{"--detail=Fast"}, "not \"Fast\""},
+      {{"--detail"}, "--detail needs LEVEL"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = Parse(c.args);
+    EXPECT_FALSE(p.ok) << c.args.back();
+    EXPECT_NE(p.why.find(c.says), std::string::npos) << p.why;
+  }
+  EXPECT_NE(UsageText().find("--detail LEVEL"), std::string::npos);
+}
+
+}  // namespace

@@ -305,3 +305,35 @@ TEST(MasterVolume, PercentToAttenuation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Settings, DetailIsOneOfThreeLevelsAndOtherwiseFollowsTheRenderer) {
+  std::vector<std::string> problems;
+  EXPECT_EQ(ParseSettings("detail = fast\n", &problems).detail, "fast");
+  EXPECT_EQ(ParseSettings("detail=exact", &problems).detail, "exact");
+  EXPECT_TRUE(problems.empty());
+  const Settings bad = ParseSettings("detail = high\ndetail = \n", &problems);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("detail takes exact, balanced or fast, not \"high\""), std::string::npos);
+  EXPECT_EQ(bad.detail, "");
+  // Written and read back, set or not.
+  for (const char* level : {"", "exact", "balanced", "fast"}) {
+    Settings s;
+    s.detail = level;
+    EXPECT_EQ(ParseSettings(SettingsFileText(s), &problems), s) << level;
+  }
+  struct Case {
+    const char* asked;
+    bool software;
+    TerrainDetail level;
+  };
+  const Case cases[] = {
+      {"", true, TerrainDetail::Balanced},          {"", false, TerrainDetail::Exact},
+      {"exact", true, TerrainDetail::Exact},        {"fast", false, TerrainDetail::Fast},
+      {"balanced", false, TerrainDetail::Balanced},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DetailFor(c.asked, c.software), c.level) << c.asked << c.software;
+}
+
+}  // namespace

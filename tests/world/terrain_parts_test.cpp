@@ -1,13 +1,16 @@
-// The terrain disc cut into parts for view culling: the parts tile the index list in its order, each
-// part's box holds its cells, the box test against a view volume, and the ranges a view draws.
+// The terrain disc cut into square tiles for view culling: the tiles hold the disc's own triangles
+// and tile the index list in its order, each tile's box holds its cells, the box test against a view
+// volume, and the ranges a view draws.
 #include "world/terrain_parts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "device/d3d9.h"
+#include "world/terrain_tiles.h"
 
 namespace {
 
@@ -16,28 +19,59 @@ const TerrainMesh& Mesh() {
   return mesh;
 }
 
-TEST(TerrainParts, TileTheIndexListInOrderAndHoldTheirCells) {
+// The unit cells in tiles, as the exact level draws them.
+struct Tiled {
+  std::vector<std::uint32_t> indices;
+  std::vector<TerrainPart> parts;
+};
+const Tiled& ExactTiles() {
+  static const Tiled tiled = [] {
+    Tiled t;
+    const TerrainGrid grid(Mesh());
+    TerrainTiler(grid).Build(0, 0, TerrainLevels{}, &t.indices, &t.parts);
+    return t;
+  }();
+  return tiled;
+}
+
+TEST(TerrainParts, TilesHoldTheDiscsOwnTrianglesInOrderAndHoldTheirCells) {
   const TerrainMesh& mesh = Mesh();
-  for (const int maxCells : {1, 7, 64, 100000}) {
-    const std::vector<TerrainPart> parts = SplitTerrainMesh(mesh, maxCells);
-    ASSERT_FALSE(parts.empty());
-    std::uint32_t next = 0;
-    for (const TerrainPart& p : parts) {
-      ASSERT_EQ(p.firstIndex, next) << "cells " << maxCells;
-      ASSERT_GT(p.indexCount, 0u);
-      ASSERT_EQ(p.indexCount % 6, 0u);
-      ASSERT_LE(p.indexCount / 6, static_cast<std::uint32_t>(maxCells));
-      // A straight run of cells: one unit across one way.
-      ASSERT_TRUE(p.maxX - p.minX == 1 || p.maxZ - p.minZ == 1) << p.minX << " " << p.minZ;
-      for (std::uint32_t i = p.firstIndex; i < p.firstIndex + p.indexCount; ++i) {
-        const LandVertex& v = mesh.vertices[mesh.indices[i]];
-        ASSERT_TRUE(v.x >= p.minX && v.x <= p.maxX && v.z >= p.minZ && v.z <= p.maxZ) << "index " << i;
-      }
-      next = p.firstIndex + p.indexCount;
-    }
-    EXPECT_EQ(next, static_cast<std::uint32_t>(mesh.indexCount));
+  const Tiled& t = ExactTiles();
+  // The same triangles, each with its corners in the same order.
+  ASSERT_EQ(t.indices.size(), mesh.indices.size());
+  std::vector<std::array<std::uint32_t, 3>> a, b;
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    a.push_back({mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+    b.push_back({t.indices[i], t.indices[i + 1], t.indices[i + 2]});
   }
-  EXPECT_EQ(SplitTerrainMesh(mesh, 1).size(), static_cast<std::size_t>(mesh.indexCount / 6));
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  EXPECT_TRUE(a == b);
+  std::uint32_t next = 0;
+  float lastNearest = 0;
+  for (const TerrainPart& p : t.parts) {
+    ASSERT_EQ(p.firstIndex, next);
+    ASSERT_GT(p.indexCount, 0u);
+    ASSERT_EQ(p.indexCount % 6, 0u);
+    EXPECT_FALSE(p.far);
+    // Square tiles of 16 units on multiples of 16 (smaller only where the rim cuts them).
+    ASSERT_LE(p.maxX - p.minX, 16.0f);
+    ASSERT_LE(p.maxZ - p.minZ, 16.0f);
+    ASSERT_EQ(std::floor(p.minX / 16), std::floor((p.maxX - 1) / 16)) << p.minX;
+    for (std::uint32_t i = p.firstIndex; i < p.firstIndex + p.indexCount; ++i) {
+      const LandVertex& v = mesh.vertices[t.indices[i]];
+      ASSERT_TRUE(v.x >= p.minX && v.x <= p.maxX && v.z >= p.minZ && v.z <= p.maxZ) << "index " << i;
+    }
+    // Nearest first.
+    const float dx = std::max({p.minX, -p.maxX, 0.0f}), dz = std::max({p.minZ, -p.maxZ, 0.0f});
+    const float nearest = std::sqrt(dx * dx + dz * dz);
+    EXPECT_GE(nearest + 1e-3f, lastNearest);
+    lastNearest = std::max(lastNearest, nearest);
+    next = p.firstIndex + p.indexCount;
+  }
+  EXPECT_EQ(next, static_cast<std::uint32_t>(mesh.indexCount));
+  // A full tile inside the disc holds 16 x 16 cells.
+  EXPECT_EQ(t.parts.front().indexCount, 16u * 16u * 6u);
 }
 
 D3DXMATRIX ViewProjection(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, const D3DXVECTOR3& up) {
@@ -91,7 +125,8 @@ struct ViewCase {
 // view draws; and the ranges leave much of the disc out.
 TEST(VisibleRanges, HoldEveryPointInViewAndLeaveOutTheRest) {
   const TerrainMesh& mesh = Mesh();
-  const std::vector<TerrainPart> parts = SplitTerrainMesh(mesh, 64);
+  const std::vector<std::uint32_t>& indices = ExactTiles().indices;
+  const std::vector<TerrainPart>& parts = ExactTiles().parts;
   const ViewCase views[] = {
       {"level, along +x", {0.3f, 3, 0.6f}, {10, 3, 0.6f}, {0, 1, 0}},
       {"level, diagonally", {0.5f, 20, 0.5f}, {-10, 20, -10}, {0, 1, 0}},
@@ -102,8 +137,8 @@ TEST(VisibleRanges, HoldEveryPointInViewAndLeaveOutTheRest) {
   for (const ViewCase& v : views) {
     const D3DXMATRIX m = ViewProjection(v.eye, v.at, v.up);
     std::vector<IndexRange> ranges;
-    VisibleRanges(parts, ViewVolume(m), 0, 50, 1, &ranges);
-    std::vector<bool> drawn(mesh.indices.size(), false);
+    VisibleRanges(parts, ViewVolume(m), 0, 50, 1, nullptr, &ranges);
+    std::vector<bool> drawn(indices.size(), false);
     std::uint32_t total = 0, end = 0;
     for (const IndexRange& r : ranges) {
       if (&r != &ranges.front()) {
@@ -117,10 +152,10 @@ TEST(VisibleRanges, HoldEveryPointInViewAndLeaveOutTheRest) {
     EXPECT_LT(total, static_cast<std::uint32_t>(mesh.indexCount) * 2 / 3) << v.what;
     // Each triangle with a corner in view (at height 0, 25 or 50) is drawn.
     int missed = 0;
-    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
       if (drawn[t]) continue;
       for (int k = 0; k < 3; ++k) {
-        const LandVertex& p = mesh.vertices[mesh.indices[t + k]];
+        const LandVertex& p = mesh.vertices[indices[t + k]];
         for (const float h : {0.0f, 25.0f, 50.0f}) missed += PointShows(m, p.x, h, p.z);
       }
     }
@@ -131,12 +166,11 @@ TEST(VisibleRanges, HoldEveryPointInViewAndLeaveOutTheRest) {
 TEST(VisibleRanges, TheHeightRangeDecidesWhatHillsAreKept) {
   // Looking down steeply from 100: ground at 50 is nearer and shows farther out than ground at 0,
   // so a range for flat ground draws less, and all of it is in the range for the full heights.
-  const TerrainMesh& mesh = Mesh();
-  const std::vector<TerrainPart> parts = SplitTerrainMesh(mesh, 64);
-  const ViewVolume view(ViewProjection({0.5f, 100, 0.5f}, {0.5f, 0, 30}, {0, 1, 0}));
+  const std::vector<TerrainPart>& parts = ExactTiles().parts;
+  const ViewVolume view(ViewProjection({0.5f, 100, 0.5f}, {0.5f, 0, 10}, {0, 1, 0}));
   std::vector<IndexRange> flat, full;
-  VisibleRanges(parts, view, 0, 0, 0, &flat);
-  VisibleRanges(parts, view, 0, 50, 1, &full);
+  VisibleRanges(parts, view, 0, 0, 0, nullptr, &flat);
+  VisibleRanges(parts, view, 0, 50, 1, nullptr, &full);
   auto count = [](const std::vector<IndexRange>& r) {
     std::uint32_t n = 0;
     for (const IndexRange& x : r) n += x.indexCount;

@@ -1,6 +1,7 @@
-// The terrain and runway passes drawn by parts, with what lies outside the view left out, against
-// the whole disc: the window's pixels after Present are the same, pixel for pixel, from the runway,
-// climbing, in a steep bank, looking down, at the disc's edge and low over hills.
+// The terrain and runway passes drawn by tiles, with what lies outside the view left out (and the
+// shadow pass where its shadow cannot show), against the whole disc: the window's pixels after
+// Present are the same, pixel for pixel, from the runway, climbing, in a steep bank, looking down,
+// at the disc's edge, low over hills and high above the ground.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,12 +39,13 @@ class Culling : public ::testing::Test {
   struct Frame {
     std::vector<std::uint32_t> pixels;
     TerrainDrawCount drawn;
+    bool shadowSkipped = false;
   };
   // The program's frame (both passes, the cockpit, Present), read from the window.
   Frame Draw(bool culling) {
     SetTerrainCulling(culling);
     scene->DrawFrame();
-    Frame f{worldview::WindowPixels(scene->window, W, H), LastTerrainDraw()};
+    Frame f{worldview::WindowPixels(scene->window, W, H), LastTerrainDraw(), LastShadowPassSkipped()};
     SetTerrainCulling(true);
     return f;
   }
@@ -59,6 +61,7 @@ bool Culling::opened = false;
 struct View {
   const char* what;
   void (*place)(worldview::Scene&);
+  bool shadowHidden = false;  // the shadow pass is left out
 };
 
 const View kViews[] = {
@@ -67,15 +70,18 @@ const View kViews[] = {
      [](worldview::Scene& s) { s.FlyAt(MakeVec3(520, 25, 1000), MakeVec3(1, 0, 0.2f), 0.35f); }},
     {"in a steep bank",
      [](worldview::Scene& s) { s.FlyAt(MakeVec3(700, 45, 900), MakeVec3(-0.3f, 0, 1), 0.05f, 1.25f); }},
-    {"looking down",
-     [](worldview::Scene& s) { s.LookFrom(MakeVec3(400, 120, 990), MakeVec3(402, 0, 1020)); }},
+    {"looking down", [](worldview::Scene& s) { s.LookFrom(MakeVec3(400, 120, 990), MakeVec3(402, 0, 1020)); },
+     true},
     {"toward the disc's edge, across the land's wrap",
-     [](worldview::Scene& s) { s.LookFrom(MakeVec3(2047.9f, 70, -0.3f), MakeVec3(2047.9f + 200, 40, -60)); }},
+     [](worldview::Scene& s) { s.LookFrom(MakeVec3(2047.9f, 70, -0.3f), MakeVec3(2047.9f + 200, 40, -60)); },
+     true},
     {"low over hills, diagonally",
      [](worldview::Scene& s) {
        const float h = Land().GetHeight(1300, 700);
        s.FlyAt(MakeVec3(1300, h + 4, 700), MakeVec3(-1, 0, -1), -0.1f);
      }},
+    {"high above the ground, the shadow far behind",
+     [](worldview::Scene& s) { s.FlyAt(MakeVec3(700, 100, 900), MakeVec3(0.2f, 0, 1), -0.2f); }, true},
 };
 
 TEST_F(Culling, EveryViewIsTheWholeDiscsPixelForPixel) {
@@ -89,6 +95,9 @@ TEST_F(Culling, EveryViewIsTheWholeDiscsPixelForPixel) {
     for (int i = 0; i < W * H; ++i)
       if (culled.pixels[i] != whole.pixels[i] && differ++ == 0) fx = i % W, fy = i / W;
     EXPECT_EQ(differ, 0) << v.what << ": first at " << fx << "," << fy;
+    // The shadow pass is left out only where its shadow cannot show, and never without culling.
+    EXPECT_EQ(culled.shadowSkipped, v.shadowHidden) << v.what;
+    EXPECT_FALSE(whole.shadowSkipped) << v.what;
     // The culling left part of the disc out, and the frame shows ground, not only sky.
     EXPECT_EQ(whole.drawn.indices, 1219488u) << v.what;
     EXPECT_GT(culled.drawn.indices, 0u) << v.what;

@@ -28,6 +28,13 @@ constexpr int StepsPerSecond = 256;
 
 const char* On() { return ScreenName(CurrentScreen()); }
 
+bool Same(const D3DXMATRIX& a, const D3DXMATRIX& b) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (a.m[r][c] != b.m[r][c]) return false;
+  return true;
+}
+
 std::string ReadAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   std::stringstream s;
@@ -258,9 +265,8 @@ TEST_F(Passages, AReplayOfAnOlderFlightPutsEverythingBack) {
   const FlightState after = CaptureState(record.lesson);
   EXPECT_TRUE(SameState(after, before)) << FirstDifference(after, before);
   EXPECT_EQ(RandomState(), random);
-  EXPECT_EQ(std::memcmp(&ViewMatrix, &view, sizeof view), 0) << "the view of the replay's end stayed";
-  EXPECT_EQ(std::memcmp(&AP().world, &world, sizeof world), 0)
-      << "the aircraft stayed where the replay left it";
+  EXPECT_TRUE(Same(ViewMatrix, view)) << "the view of the replay's end stayed";
+  EXPECT_TRUE(Same(AP().world, world)) << "the aircraft stayed where the replay left it";
   EXPECT_EQ(debrief::DebriefedFlight().Steps(), debriefed);
   EXPECT_EQ(LessonMode, mode);
 }
@@ -388,7 +394,7 @@ TEST_F(Passages, ASeededWalkOfKeysKeepsEveryPassageRight) {
     event(e);
   };
   // One step of the loop: the clock moves on by a step, the events come after it.
-  auto step = [this](int n) {
+  auto step = [](int n) {
     for (int i = 0; i < n; ++i) {
       ClockMicroseconds() += 1000000 / StepsPerSecond;
       const Screen before = CurrentScreen();

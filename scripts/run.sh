@@ -5,14 +5,33 @@ set -euo pipefail
 program=${1:-build/program}
 shift || true
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  trap '[ -z "${xvfb_pid:-}" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true' EXIT
   n=77
-  while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+  # The display is ours once its lock file names our server and its socket is there.
+  ours() { [ "$(tr -d ' \n' 2>/dev/null </tmp/.X$n-lock)" = "$xvfb_pid" ] && [ -e /tmp/.X11-unix/X$n ]; }
+  for _ in $(seq 10); do
+    while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+    Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      ours && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    ours && break
+    # Another server took the number since it was found free (ours then ends), or ours did not come
+    # up in time: stop it and try the next number.
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+    n=$((n + 1))
+  done
+  if [ -z "$xvfb_pid" ]; then
+    echo "No display found, and no virtual display (Xvfb) could be started." >&2
+    exit 1
+  fi
   echo "No display found: starting the simulator on a virtual display (Xvfb :$n, 1280x720)."
-  Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true' EXIT
   export DISPLAY=:$n
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
 fi
 if [ -z "${ALSOFT_DRIVERS:-}" ] && ! { [ -d /dev/snd ] && ls /dev/snd/pcm* >/dev/null 2>&1; } \
    && [ -z "${PULSE_SERVER:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then

@@ -15,7 +15,10 @@ mkdir -p "$work/program"
 cat >"$work/program/Korvel" <<'PROGRAM'
 #!/usr/bin/env bash
 n=${DISPLAY#:}
-tr -d ' \n' <"/tmp/.X$n-lock" >"$OUT/xvfb.pid"
+xvfb=$(tr -d ' \n' <"/tmp/.X$n-lock")
+echo "$xvfb" >"$OUT/xvfb.pid"
+# The display's server and its parent, which must be the script.
+awk '{print $4}' "/proc/$xvfb/stat" >"$OUT/xvfb.parent"
 echo $$ >"$OUT/program.pid"
 case "$FAKE_END" in
   status) exit 3 ;;
@@ -64,6 +67,11 @@ for row in "status 3" "signal 137" "term 5"; do
     continue
   fi
   xvfb=$(cat "$out/xvfb.pid")
+  if [ "$(cat "$out/xvfb.parent")" != "$script_pid" ]; then
+    # Another server's display: never stop it from here.
+    fail "$name" "the program ran on a display the script did not start (Xvfb $xvfb)"
+    continue
+  fi
   # The script waits for the display to end before it ends itself; allow a moment all the same.
   for _ in $(seq 100); do kill -0 "$xvfb" 2>/dev/null || break; sleep 0.05; done
   if kill -0 "$xvfb" 2>/dev/null; then

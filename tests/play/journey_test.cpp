@@ -119,6 +119,9 @@ class Journey : public ::testing::Test {
     run_.KeyUp("Down");
     ASSERT_TRUE(off) << run_.LastReport();
     ASSERT_TRUE(WaitForFigure("height", 6.0, 60)) << run_.LastReport();
+    // In the air for a while: a flight is debriefed once it was airborne for two seconds.
+    Wait(4);
+    ASSERT_TRUE(WaitForFigure("height", 4.0, 10)) << run_.LastReport();
   }
 
   ProgramRun run_;  // 480 x 360: room for the hint above the panel

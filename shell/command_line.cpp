@@ -47,6 +47,16 @@ bool ApplyReplay(ProgramOptions& o, std::string_view argument, std::string* why)
   return true;
 }
 
+bool ApplyStation(ProgramOptions& o, std::string_view argument, std::string* why) {
+  if (argument.rfind("http://", 0) != 0 && argument.rfind("https://", 0) != 0) {
+    *why = "--station takes the station's address, such as http://192.168.1.10:8470, not \"" +
+           std::string(argument) + "\"";
+    return false;
+  }
+  o.station = std::string(argument);
+  return true;
+}
+
 const OptionRow* FindOption(std::string_view name) {
   for (const OptionRow& row : OptionTable())
     if (name == row.name) return &row;
@@ -72,6 +82,8 @@ const std::vector<OptionRow>& OptionTable() {
       {"--fullscreen", nullptr, "fly full screen (F11 switches at any time)", ApplyFullscreen},
       {"--replay", "FILE", "replay a recorded flight (flights are kept in $XDG_DATA_HOME/korvel/flights)",
        ApplyReplay},
+      {"--station", "URL",
+       "report to this instructor station (learner and class_code come from the settings)", ApplyStation},
   };
   return table;
 }

@@ -18,6 +18,7 @@
 #include "cockpit/modConsole.h"
 #include "cockpit/modSprite.h"
 #include "lessons/modLessons.h"
+#include "link/station_link.h"
 #include "play/play.h"
 #include "shell/command_line.h"
 #include "shell/display_mode.h"
@@ -121,6 +122,7 @@ void RenderScenePass() {
     AP().Render();
     Render();
     play::DrawPlayOverlay();
+    stationlink::FrameTurn();
     RenderFrameRate();
     Device.EndScene();
   }
@@ -275,6 +277,7 @@ void RunSimulation() {
 
 void ShutDown() {
   play::StopPlay();
+  stationlink::Stop();
   KeepResizedWindow();
   StopSounds();
   ReleaseConsole();
@@ -305,6 +308,8 @@ int Main(int argc, char** argv) {
     return 1;
   }
   ApplyStartSettings(options);
+  const Settings& settings = CurrentSettings();
+  stationlink::Start({options.station.value_or(settings.station), settings.learner, settings.classCode});
   CatchEndSignals();
   RunSimulation();
   SDL_Quit();

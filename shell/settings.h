@@ -17,6 +17,10 @@ struct Settings {
   bool vsync = true;
   int volume = 100;  // percent of the full sound volume
   bool swapElevators = false;
+  // The instructor station the program reports to, and who flies here (empty: no station).
+  std::string station;  // http://host:port or https://host:port
+  std::string learner;
+  std::string classCode;
   bool operator==(const Settings&) const = default;
 };
 

@@ -241,7 +241,7 @@ void Station::Routes() {
         "frame-ancestors 'none'"}});
   s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
     try {
-      std::rethrow_exception(ep);
+      std::rethrow_exception(std::move(ep));
     } catch (const StorageError& e) {
       std::cerr << "korvel-station: " << e.what() << "\n";
       Fail(res, 507, std::string("the station cannot store this now (") + e.what() + "); nothing was stored");

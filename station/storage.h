@@ -123,7 +123,8 @@ class Storage {
 
   // Another station writing to the same database: called (on a thread of the store's) with the
   // learner whose state or flights changed. SQLite has no other writer and never calls it.
-  virtual void WatchOthers(std::function<void(const std::string& what, std::int64_t learner)> onChange) {}
+  virtual void WatchOthers(
+      const std::function<void(const std::string& what, std::int64_t learner)>& onChange) {}
 };
 
 // The SQLite store in file (created with its folder when missing): WAL, synchronous FULL.

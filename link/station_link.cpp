@@ -80,9 +80,15 @@ struct Link {
   std::string token;
   std::thread live, sender;
   bool reportedQueueFull = false;
-  // The main thread's own: the debrief last seen, so that each new one is sent once.
-  std::string lastDebrief;
+  // The main thread's own: the debrief and the recording last seen, so that each is taken once,
+  // and the debrief made since the last recording ended (a crash is debriefed while the flight,
+  // and its recording, go on from the runway).
+  std::size_t lastDebrief = 0;
   bool lastDebriefKnown = false;
+  std::size_t lastFlight = 0;
+  bool lastFlightKnown = false;
+  std::optional<json> debriefed;
+  std::string debriefPicture;
 };
 
 std::unique_ptr<Link> g_link;
@@ -405,21 +411,21 @@ Snapshot TakeSnapshot(bool withTitle) {
   return s;
 }
 
-// A key that changes with every debrief composed.
-std::string DebriefKey() {
+// A stamp that changes with every debrief composed (taken every frame, so it allocates nothing).
+std::size_t DebriefStamp() {
   const debrief::Picture& p = debrief::LastPicture();
   const flightlog::FlightLog& f = debrief::DebriefedFlight();
-  return p.pngPath + "|" + p.texts.title + "|" + p.texts.status + "|" + std::to_string(f.Steps()) + "|" +
-         std::to_string(f.TrackCount()) + "|" + std::to_string(p.pixels.size());
+  std::size_t h = std::hash<std::string>{}(p.pngPath);
+  for (const std::size_t v :
+       {std::hash<std::string>{}(p.texts.status), std::hash<std::string>{}(p.texts.title),
+        static_cast<std::size_t>(f.Steps()), static_cast<std::size_t>(f.TrackCount()), p.pixels.size()})
+    h = h * 1099511628211ull ^ v;
+  return h;
 }
 
-// The flight just debriefed, for the queue; none when its recording is not the same flight.
-std::optional<Pending> DebriefedFlightPackage() {
-  const auto& record = play::LastFlight();
+// What the debrief just composed says of its flight.
+json DebriefFigures() {
   const flightlog::FlightLog& log = debrief::DebriefedFlight();
-  if (!record) return std::nullopt;
-  const auto steps = static_cast<std::int64_t>(record->steps);
-  if (std::llabs(steps - log.Steps()) > 256) return std::nullopt;
   const debrief::Picture& p = debrief::LastPicture();
   json track = json::array();
   for (int i = 0; i < log.TrackCount(); ++i) {
@@ -430,19 +436,43 @@ std::optional<Pending> DebriefedFlightPackage() {
   if (!p.texts.score.empty() && p.texts.score.size() <= 3 &&
       p.texts.score.find_first_not_of("0123456789") == std::string::npos)
     score = std::min(100, std::stoi(p.texts.score));
-  const json meta{{"uid", RandomHex(16)},
-                  {"mode", record->mode},
-                  {"lesson", record->lesson},
-                  {"lesson_title", log.Title().substr(0, 300)},
-                  {"score", score},
-                  {"seconds", static_cast<double>(record->steps) / StepsPerSecond},
-                  {"outcome", p.texts.status.substr(0, 600)},
-                  {"figures", debrief::FiguresText(log, p.texts).substr(0, 16000)},
-                  {"track", std::move(track)}};
+  return {{"lesson_title", log.Title().substr(0, 300)},
+          {"score", score},
+          {"outcome", p.texts.status.substr(0, 600)},
+          {"figures", debrief::FiguresText(log, p.texts).substr(0, 16000)},
+          {"track", std::move(track)}};
+}
+
+// A stamp that changes with every flight recorded.
+std::size_t FlightStamp() {
+  const auto& record = play::LastFlight();
+  if (!record) return 0;
+  std::size_t h = 1469598103934665603ull;
+  for (const auto v : {static_cast<std::size_t>(record->startedAt), static_cast<std::size_t>(record->steps),
+                       static_cast<std::size_t>(record->mode), static_cast<std::size_t>(record->lesson)})
+    h = h * 1099511628211ull ^ v;
+  return h | 1;
+}
+
+// The flight just recorded, for the queue, with the debrief made during it when there was one.
+Pending FlightPackage(const play::Recording& record, const std::optional<json>& debriefed,
+                      const std::string& picturePath) {
+  json meta = debriefed ? *debriefed
+                        : json{{"score", -1}, {"outcome", ""}, {"figures", ""}, {"track", json::array()}};
+  if (!debriefed) {
+    const bool lesson = record.lesson >= 0 && static_cast<std::size_t>(record.lesson) < Lessons.size();
+    meta["lesson_title"] = record.mode == FreeFlight || !lesson
+                               ? std::string()
+                               : Lessons[static_cast<std::size_t>(record.lesson)].title.substr(0, 300);
+  }
+  meta["uid"] = RandomHex(16);
+  meta["mode"] = record.mode;
+  meta["lesson"] = std::max(0, record.lesson);
+  meta["seconds"] = static_cast<double>(record.steps) / StepsPerSecond;
   Pending f;
   f.meta = meta.dump(-1, ' ', false, json::error_handler_t::replace);
-  f.recording = play::EncodeFlight(*record);
-  f.picturePath = p.pngPath;
+  f.recording = play::EncodeFlight(record);
+  f.picturePath = debriefed ? picturePath : std::string();
   return f;
 }
 
@@ -601,21 +631,31 @@ void FrameTurn() {
     l.latest = std::move(s);
     if (!l.commands.empty()) commands.swap(l.commands);
   }
-  // A debrief composed since the last frame: its flight goes to the queue.
+  // A debrief composed since the last frame waits for its flight's recording; a recording just
+  // finished goes to the queue with it.
   if (debrief::DebriefsEnabled() && !play::Replaying()) {
-    std::string key = DebriefKey();
-    if (!l.lastDebriefKnown) {
-      l.lastDebrief = std::move(key);
+    const std::size_t key = DebriefStamp();
+    if (!l.lastDebriefKnown || key != l.lastDebrief) {
+      if (l.lastDebriefKnown) {
+        l.debriefed = DebriefFigures();
+        l.debriefPicture = debrief::LastPicture().pngPath;
+      }
+      l.lastDebrief = key;
       l.lastDebriefKnown = true;
-    } else if (key != l.lastDebrief) {
-      l.lastDebrief = std::move(key);
-      if (auto flight = DebriefedFlightPackage()) {
+    }
+    const std::size_t flight = FlightStamp();
+    if (!l.lastFlightKnown || flight != l.lastFlight) {
+      if (l.lastFlightKnown && play::LastFlight()) {
+        Pending f = FlightPackage(*play::LastFlight(), l.debriefed, l.debriefPicture);
+        l.debriefed.reset();
         {
           std::lock_guard lock(l.mutex);
-          l.inbox.push_back(std::move(*flight));
+          l.inbox.push_back(std::move(f));
         }
         l.wake.notify_all();
       }
+      l.lastFlight = flight;
+      l.lastFlightKnown = true;
     }
   }
   for (const Command& c : commands) {

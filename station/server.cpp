@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <semaphore>
 #include <sstream>
 
 #include "station/auth.h"
@@ -63,6 +64,16 @@ constexpr const char* SessionCookie = "korvel_session";
 constexpr std::int64_t SessionMs = 12LL * 3600 * 1000;
 constexpr std::int64_t TrackMs = 5LL * 60 * 1000;  // the track the map shows: the last five minutes
 constexpr std::size_t TrackPoints = 1200;
+
+// An Argon2id check takes 64 MiB for a tenth of a second: a class joining at once takes its turn,
+// four at a time, rather than the memory of all of them together.
+bool SecretMatchesInTurn(std::string_view secret, const std::string& hash) {
+  static std::counting_semaphore<4> turns(4);
+  turns.acquire();
+  const bool same = SecretMatches(secret, hash);
+  turns.release();
+  return same;
+}
 
 void Fail(httplib::Response& res, int status, const std::string& why) {
   res.status = status;
@@ -361,7 +372,7 @@ void Station::Routes() {
     if (!password) return Fail(res, 400, password.why);
     const auto hash = storage_.Setting("teacher_password");
     if (!hash) return Fail(res, 403, "no password is set: run korvel-station --set-password first");
-    if (!SecretMatches(*password.value, *hash)) return Fail(res, 403, "wrong password");
+    if (!SecretMatchesInTurn(*password.value, *hash)) return Fail(res, 403, "wrong password");
     const std::string id = RandomToken();
     const std::string csrf = RandomToken();
     {
@@ -477,7 +488,7 @@ void Station::Routes() {
     const auto code = storage_.Setting("class_code");
     if (!code)
       return Fail(res, 403, "the class has no code yet: the teacher runs korvel-station --set-class-code");
-    if (!SecretMatches(join.value->classCode, *code)) return Fail(res, 403, "wrong class code");
+    if (!SecretMatchesInTurn(join.value->classCode, *code)) return Fail(res, 403, "wrong class code");
     const std::string token = RandomToken();
     const auto id = storage_.AddLearner(join.value->name, TokenHash(token), NowMs());
     if (!id) return Fail(res, 409, "a learner of this name has joined the class already");

@@ -9,7 +9,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 python3
   xvfb xauth xdotool imagemagick x11-xkb-utils
   desktop-file-utils appstream dpkg-dev
-  libcpp-httplib-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev libssl-dev zlib1g-dev
+  libcpp-httplib-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev libssl-dev zlib1g-dev libpqxx-dev postgresql
   chromium nodejs
 )
 missing=()

@@ -1,20 +1,51 @@
 // The store behind the station, through its interface: learners, states in order and never twice,
 // flights kept once by their id with their bytes whole, best scores, commands taken once, and all
-// of it still there when the file is opened again.
+// of it still there when the store is opened again. Built twice: on SQLite (test_station) and on
+// PostgreSQL (test_station_postgres, on the private cluster of postgres-cluster.sh).
 #include <string>
 
 #include "station_fixture.h"
+#ifdef KORVEL_STORE_POSTGRES
+#include <fstream>
+#include <pqxx/pqxx>
+#endif
 
 namespace station_test {
 namespace {
 
+#ifdef KORVEL_STORE_POSTGRES
+// The private cluster's address, empty when there is none.
+std::string PostgresUri() {
+  const char* file = std::getenv("KORVEL_TEST_POSTGRES_URI_FILE");
+  std::ifstream in(file ? file : "");
+  std::string uri;
+  std::getline(in, uri);
+  return uri;
+}
+#endif
+
 class Store : public ::testing::Test {
  protected:
-  void SetUp() override { Open(); }
+  void SetUp() override {
+#ifdef KORVEL_STORE_POSTGRES
+    uri_ = PostgresUri();
+    if (uri_.empty()) GTEST_SKIP() << "no PostgreSQL cluster (the postgresql package is not installed)";
+    pqxx::connection c(uri_);
+    pqxx::work w(c);
+    w.exec("DROP TABLE IF EXISTS commands, flights, states, learners, settings CASCADE");
+    w.commit();
+#endif
+    Open();
+  }
   void Open() {
     store_.reset();
-    store_ = station::OpenSqlite((folder_.Path() / "data" / "station.sqlite").string());
+#ifdef KORVEL_STORE_POSTGRES
+    store_ = station::OpenStorage(uri_);
+#else
+    store_ = station::OpenStorage((folder_.Path() / "data" / "station.sqlite").string());
+#endif
   }
+  std::string uri_;
   std::int64_t AddLearner(const std::string& name) {
     const auto id = store_->AddLearner(name, station::TokenHash(name), 1000);
     EXPECT_TRUE(id.has_value());
@@ -150,6 +181,7 @@ TEST_F(Store, EverythingIsThereWhenTheFileIsOpenedAgain) {
   EXPECT_EQ(store_->TakeCommands(a).size(), 1u);
 }
 
+#ifndef KORVEL_STORE_POSTGRES
 TEST(StoreFile, AFileThatIsNoDatabaseIsNamed) {
   TempFolder folder;
   const auto file = folder.Path() / "station.sqlite";
@@ -166,6 +198,16 @@ TEST(StoreFile, AFileThatIsNoDatabaseIsNamed) {
     EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
   }
 }
+#else
+TEST(StoreServer, ADatabaseThatCannotBeReachedIsSaidSo) {
+  try {
+    station::OpenStorage("postgresql:///korvel?host=/nonexistent-folder&connect_timeout=2");
+    FAIL() << "opened";
+  } catch (const station::StorageError& e) {
+    EXPECT_NE(std::string(e.what()).find("PostgreSQL"), std::string::npos) << e.what();
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace station_test

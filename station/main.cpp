@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage: korvel-station [--listen ADDRESS] [--port N] [--database FILE | --database postgresql://...]\n"
-    "                      [--cert PEM --key PEM] [--land FILE] [--web FOLDER]\n"
+    "                      [--cert PEM --key PEM] [--land FILE] [--web FOLDER] [--threads N]\n"
     "       korvel-station --set-password [--database ...]    (the teacher's password, from standard input)\n"
     "       korvel-station --set-class-code [--database ...]  (the code learners join with, from standard "
     "input)\n"
@@ -27,7 +27,9 @@ constexpr const char* Usage =
     "                    PostgreSQL URI shared by several stations\n"
     "  --cert, --key     serve HTTPS with this certificate and private key (PEM files)\n"
     "  --land FILE       Korvel's land image (data/land.lemsa) for the class map\n"
-    "  --web FOLDER      the page's files\n";
+    "  --web FOLDER      the page's files\n"
+    "  --threads N       connections served at once (128): one for each learner's program and each open "
+    "page\n";
 
 std::string DefaultDatabase() {
   const char* data = std::getenv("XDG_DATA_HOME");

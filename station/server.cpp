@@ -207,6 +207,10 @@ bool Station::Bind(std::string* why) {
   const int threads = std::max(4, options_.threads);
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   server_->set_payload_max_length(MaxUploadBody);
+  // A learner's program keeps its connection and sends on it four times a second: it keeps it
+  // for good (each held connection is one of the threads).
+  server_->set_keep_alive_max_count(1000000);
+  server_->set_keep_alive_timeout(30);
   server_->set_read_timeout(10, 0);
   server_->set_write_timeout(10, 0);
   if (options_.port == 0) {

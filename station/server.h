@@ -27,7 +27,7 @@ struct ServerOptions {
   std::string certificate, key;    // PEM files: TLS when both are given
   std::string webFolder;           // the page's files
   std::string landImage;           // Korvel's data/land.lemsa, for the map
-  int threads = 32;                // connections served at once (each live feed holds one)
+  int threads = 128;  // connections served at once: each learner's program and each live feed holds one
 };
 
 // The live feed: events numbered from 1, the newest few thousand kept for feeds that fall behind.

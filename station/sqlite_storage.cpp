@@ -2,6 +2,8 @@
 // commit is on the disk before the request that made it is answered.
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
@@ -75,6 +77,10 @@ class Statement {
     if (rc == SQLITE_DONE) return true;
     if ((rc & 0xff) == SQLITE_CONSTRAINT) return false;
     throw StorageError(std::string("database: ") + sqlite3_errmsg(db_));
+  }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
   }
   std::int64_t Int(int c) const { return sqlite3_column_int64(stmt_, c); }
   double Real(int c) const { return sqlite3_column_double(stmt_, c); }
@@ -213,21 +219,30 @@ class SqliteStorage final : public Storage {
     return out;
   }
 
+  // States arrive from every learner four times a second, each to be on the disk before it is
+  // answered: the states that arrive while one commit is being made go together in the next
+  // (the first of them makes it for all), so a class costs one flush per commit, not per state.
   bool AddState(const LiveState& st) override {
-    std::lock_guard lock(mutex_);
-    Transaction t(*this);
-    Statement seq(db_, "UPDATE learners SET last_seq = ? WHERE id = ? AND last_seq < ?");
-    seq.Bind(1, st.seq).Bind(2, st.learner).Bind(3, st.seq).Run();
-    if (sqlite3_changes(db_) == 0) return false;
-    Statement s(db_, std::string("INSERT INTO states (") + StateColumns +
-                         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    s.Bind(1, st.learner).Bind(2, st.seq).Bind(3, st.atMs).Bind(4, st.x).Bind(5, st.y).Bind(6, st.z);
-    s.Bind(7, st.heading).Bind(8, st.height).Bind(9, st.speed).Bind(10, std::int64_t{st.mode});
-    s.Bind(11, std::int64_t{st.lesson}).Bind(12, std::int64_t{st.checkpoint});
-    s.Bind(13, std::int64_t{st.checkpoints}).Bind(14, st.lessonTitle).Bind(15, std::int64_t{st.paused});
-    s.Run();
-    t.Commit();
-    return true;
+    PendingState me{&st};
+    std::unique_lock lock(groupMutex_);
+    group_.push_back(&me);
+    while (!me.done) {
+      if (committing_) {
+        groupDone_.wait(lock);
+        continue;
+      }
+      committing_ = true;
+      std::vector<PendingState*> batch;
+      batch.swap(group_);
+      lock.unlock();
+      CommitStates(batch);
+      lock.lock();
+      for (PendingState* p : batch) p->done = true;
+      committing_ = false;
+      groupDone_.notify_all();
+    }
+    if (me.error) std::rethrow_exception(me.error);
+    return me.stored;
   }
 
   std::optional<LiveState> LastState(std::int64_t learner) override {
@@ -370,8 +385,48 @@ class SqliteStorage final : public Storage {
     return s.Step() ? s.Int(0) : 0;
   }
 
+  struct PendingState {
+    const LiveState* state;
+    bool stored = false;
+    bool done = false;
+    std::exception_ptr error;
+  };
+
+  void CommitStates(const std::vector<PendingState*>& batch) {
+    std::lock_guard lock(mutex_);
+    try {
+      Transaction t(*this);
+      Statement seq(db_, "UPDATE learners SET last_seq = ? WHERE id = ? AND last_seq < ?");
+      Statement add(db_, std::string("INSERT INTO states (") + StateColumns +
+                             ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      for (PendingState* p : batch) {
+        const LiveState& st = *p->state;
+        seq.Reset();
+        seq.Bind(1, st.seq).Bind(2, st.learner).Bind(3, st.seq).Run();
+        if (sqlite3_changes(db_) == 0) continue;
+        add.Reset();
+        add.Bind(1, st.learner).Bind(2, st.seq).Bind(3, st.atMs).Bind(4, st.x).Bind(5, st.y).Bind(6, st.z);
+        add.Bind(7, st.heading).Bind(8, st.height).Bind(9, st.speed).Bind(10, std::int64_t{st.mode});
+        add.Bind(11, std::int64_t{st.lesson}).Bind(12, std::int64_t{st.checkpoint});
+        add.Bind(13, std::int64_t{st.checkpoints}).Bind(14, st.lessonTitle).Bind(15, std::int64_t{st.paused});
+        add.Run();
+        p->stored = true;
+      }
+      t.Commit();
+    } catch (...) {
+      for (PendingState* p : batch) {
+        p->stored = false;
+        p->error = std::current_exception();
+      }
+    }
+  }
+
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
+  std::mutex groupMutex_;
+  std::condition_variable groupDone_;
+  std::vector<PendingState*> group_;
+  bool committing_ = false;
 };
 
 }  // namespace

@@ -56,9 +56,9 @@ int FreePort() {
   return port;
 }
 
-bool SetSecret(const fs::path& db, const char* flag, const std::string& secret) {
+bool SetSecret(const std::string& db, const char* flag, const std::string& secret) {
   const std::string cmd = std::string("printf '%s\\n' '") + secret + "' | " KORVEL_STATION_EXE " " + flag +
-                          " --database '" + db.string() + "' >/dev/null";
+                          " --database '" + db + "' >/dev/null";
   return std::system(cmd.c_str()) == 0;
 }
 
@@ -92,21 +92,33 @@ std::pair<double, long> Usage(pid_t pid) {
 
 }  // namespace
 
-int main() {
+// One run against a station on the store named (sqlite, or postgresql on a private cluster).
+int RunLoad(const std::string& store) {
   const int learners = EnvInt("KORVEL_STATION_LOAD_LEARNERS", 250);
   const int seconds = EnvInt("KORVEL_STATION_LOAD_SECONDS", 120);
-  const std::string database =
-      std::getenv("KORVEL_STATION_LOAD_DATABASE") ? std::getenv("KORVEL_STATION_LOAD_DATABASE") : "";
   char pattern[] = "/tmp/korvel-station-load-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path folder = pattern;
-  const fs::path db = database.empty() ? folder / "station.sqlite" : fs::path(database);
+  std::string db = (folder / "station.sqlite").string();
+  const std::string cluster = KORVEL_SOURCE_DIR "/tests/station/postgres-cluster.sh";
+  if (store == "postgresql") {
+    if (std::system((cluster + " start " + (folder / "pg").string() + " >/dev/null").c_str()) != 0) return 1;
+    std::ifstream in(folder / "pg" / "uri");
+    std::getline(in, db);
+    if (db.empty()) {
+      std::printf("load on PostgreSQL: skipped, PostgreSQL is not installed\n");
+      return 0;
+    }
+  }
+  std::printf("-- %d learners for %d s on %s\n", learners, seconds,
+              store == "postgresql" ? "PostgreSQL" : "SQLite");
   if (!SetSecret(db, "--set-password", "teacher-password-1") ||
       !SetSecret(db, "--set-class-code", "FALCON-27")) {
     std::fprintf(stderr, "load: cannot set the station's secrets\n");
     return 1;
   }
   const int port = FreePort();
+  std::fflush(stdout);
   const pid_t station = fork();
   if (station == 0) {
     std::freopen((folder / "station.log").c_str(), "w", stdout);
@@ -244,9 +256,19 @@ int main() {
   std::printf("station peak resident      %.1f MiB\n", after.second / 1024.0);
   kill(station, SIGTERM);
   waitpid(station, nullptr, 0);
+  if (store == "postgresql") std::system((cluster + " stop " + (folder / "pg").string()).c_str());
   std::error_code ec;
   fs::remove_all(folder, ec);
   const bool ok = joined == learners && statesTaken == statesSent && flightsTaken == learners;
   if (!ok) std::printf("load: NOT everything was stored\n");
   return ok ? 0 : 1;
+}
+
+int main() {
+  // KORVEL_STATION_LOAD_STORES: the stores to run on, "sqlite postgresql" by default.
+  const char* stores = std::getenv("KORVEL_STATION_LOAD_STORES");
+  std::istringstream names(stores && *stores ? stores : "sqlite postgresql");
+  int status = 0;
+  for (std::string store; names >> store;) status |= RunLoad(store);
+  return status;
 }

@@ -2,7 +2,10 @@
 // flights kept once by their id with their bytes whole, best scores, commands taken once, and all
 // of it still there when the store is opened again. Built twice: on SQLite (test_station) and on
 // PostgreSQL (test_station_postgres, on the private cluster of postgres-cluster.sh).
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "station_fixture.h"
 #ifdef KORVEL_STORE_POSTGRES
@@ -104,6 +107,30 @@ TEST_F(Store, StatesAreTakenInOrderAndAReplayIsRefused) {
   EXPECT_EQ(store_->LastState(a)->seq, 3);
   EXPECT_EQ(store_->LastState(a)->lessonTitle, "الإقلاع");
   EXPECT_FALSE(store_->LastState(999));
+}
+
+// States of many learners at once are each stored (those that arrive together share a commit) and
+// a replay among them is still refused.
+TEST_F(Store, StatesSentAtOnceAreEachStoredAndReplaysStillRefused) {
+  constexpr int Learners = 8, Each = 40;
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < Learners; ++i) ids.push_back(AddLearner("متدرب " + std::to_string(i)));
+  std::atomic<int> stored{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < Learners; ++i)
+    threads.emplace_back([&, i] {
+      for (int k = 1; k <= Each; ++k) {
+        (store_->AddState(State(ids[static_cast<std::size_t>(i)], k, k)) ? stored : refused)++;
+        // Every tenth state is sent twice.
+        if (k % 10 == 0)
+          (store_->AddState(State(ids[static_cast<std::size_t>(i)], k, k)) ? stored : refused)++;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(stored.load(), Learners * Each);
+  EXPECT_EQ(refused.load(), Learners * Each / 10);
+  EXPECT_EQ(store_->StateCount(), Learners * Each);
+  for (const auto id : ids) EXPECT_EQ(store_->LastState(id)->seq, Each);
 }
 
 TEST_F(Store, ATrackIsTheNewestStatesSinceATimeOldestFirst) {

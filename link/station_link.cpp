@@ -75,8 +75,8 @@ struct Link {
   std::condition_variable wake;
   bool stopping = false;
   Snapshot latest;
-  std::deque<Pending> inbox;     // made by the main thread, written to the queue by the sender
-  std::deque<Command> commands;  // from the station, for the main thread
+  std::deque<Pending> inbox;      // made by the main thread, written to the queue by the sender
+  std::vector<Command> commands;  // from the station, for the main thread
   std::string token;
   std::thread live, sender;
   bool reportedQueueFull = false;
@@ -621,7 +621,7 @@ std::size_t QueuedFlights() { return g_link ? QueuedFiles(QueueFolder(*g_link)).
 void FrameTurn() {
   if (!g_link) return;
   Link& l = *g_link;
-  std::deque<Command> commands;
+  std::vector<Command> commands;
   {
     std::lock_guard lock(l.mutex);
     // The title is copied only when the lesson changes, so that a frame allocates nothing here.

@@ -79,6 +79,10 @@ struct Link {
   std::vector<Command> commands;  // from the station, for the main thread
   std::string token;
   std::thread live, sender;
+  // The threads' clients while they run, so that Stop can cut a request short (a station that has
+  // stopped answering would otherwise hold the program's end for the request's whole timeout).
+  httplib::Client* liveClient = nullptr;
+  httplib::Client* sendClient = nullptr;
   bool reportedQueueFull = false;
   // The main thread's own: the debrief and the recording last seen, so that each is taken once,
   // and the debrief made since the last recording ended (a crash is debriefed while the flight,
@@ -227,8 +231,31 @@ bool Sleep(Link& l, std::chrono::milliseconds d) {
   return !l.wake.wait_for(lock, d, [&] { return l.stopping; });
 }
 
+// Makes a thread's client known to Stop while the thread runs.
+class KnownClient {
+ public:
+  KnownClient(Link& l, httplib::Client** slot, std::unique_ptr<httplib::Client> c)
+      : l_(l), slot_(slot), client_(std::move(c)) {
+    std::lock_guard lock(l_.mutex);
+    *slot_ = client_.get();
+  }
+  ~KnownClient() {
+    std::lock_guard lock(l_.mutex);
+    *slot_ = nullptr;
+  }
+  KnownClient(const KnownClient&) = delete;
+  KnownClient& operator=(const KnownClient&) = delete;
+  httplib::Client* operator->() const { return client_.get(); }
+  httplib::Client& operator*() const { return *client_; }
+
+ private:
+  Link& l_;
+  httplib::Client** slot_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
 void LiveThread(Link& l) {
-  auto client = MakeClient(l.endpoint, 5);
+  KnownClient client(l, &l.liveClient, MakeClient(l.endpoint, 5));
   bool refused = false;
   bool unreachableSaid = false;
   std::int64_t seq = 0;
@@ -336,7 +363,7 @@ bool SendQueue(Link& l, httplib::Client& client) {
 }
 
 void SenderThread(Link& l) {
-  auto client = MakeClient(l.endpoint, 30);
+  KnownClient client(l, &l.sendClient, MakeClient(l.endpoint, 30));
   auto pause = std::chrono::milliseconds(500);
   for (;;) {
     WriteInbox(l);
@@ -596,6 +623,8 @@ void Stop() {
   {
     std::lock_guard lock(g_link->mutex);
     g_link->stopping = true;
+    for (httplib::Client* c : {g_link->liveClient, g_link->sendClient})
+      if (c) c->stop();
   }
   g_link->wake.notify_all();
   if (g_link->live.joinable()) g_link->live.join();

@@ -155,6 +155,7 @@ int RunLoad(const std::string& store) {
   {
     std::atomic<int> next{0};
     std::vector<std::thread> joiners;
+    joiners.reserve(8);
     for (int t = 0; t < 8; ++t)
       joiners.emplace_back([&] {
         auto c = client();
@@ -197,6 +198,7 @@ int RunLoad(const std::string& store) {
   const std::string recording = Recording(60 * 1024);
   const std::int64_t end = NowMs() + seconds * 1000LL;
   std::vector<std::thread> pupils;
+  pupils.reserve(static_cast<std::size_t>(learners));
   for (int i = 0; i < learners; ++i)
     pupils.emplace_back([&, i] {
       auto c = client();

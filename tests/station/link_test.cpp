@@ -157,6 +157,27 @@ TEST_F(LinkQueue, FlightsWaitWhileTheStationIsDownAndArriveOnceWhenItIsBack) {
   serving.join();
 }
 
+// A station that takes the connection and never answers (a listening socket nobody accepts on):
+// the program's end does not wait out the request's timeout.
+TEST_F(LinkQueue, TheEndDoesNotWaitForAStationThatStoppedAnswering) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(fd, 8), 0);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  StartLink(ntohs(a.sin_port));
+  std::this_thread::sleep_for(1s);  // the join is sent and waits for an answer (five seconds at most)
+  const auto start = std::chrono::steady_clock::now();
+  stationlink::Stop();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, 3s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  close(fd);
+}
+
 // The station program itself, in a process of its own.
 class StationProcess {
  public:

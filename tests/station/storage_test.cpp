@@ -114,9 +114,11 @@ TEST_F(Store, StatesAreTakenInOrderAndAReplayIsRefused) {
 TEST_F(Store, StatesSentAtOnceAreEachStoredAndReplaysStillRefused) {
   constexpr int Learners = 8, Each = 40;
   std::vector<std::int64_t> ids;
+  ids.reserve(Learners);
   for (int i = 0; i < Learners; ++i) ids.push_back(AddLearner("متدرب " + std::to_string(i)));
   std::atomic<int> stored{0}, refused{0};
   std::vector<std::thread> threads;
+  threads.reserve(Learners);
   for (int i = 0; i < Learners; ++i)
     threads.emplace_back([&, i] {
       for (int k = 1; k <= Each; ++k) {

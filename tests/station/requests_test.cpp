@@ -316,6 +316,38 @@ TEST_F(StationFixture, TheSessionCookieIsHttpOnlyAndSameSite) {
   EXPECT_NE(res->get_header_value("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
 }
 
+// With a certificate the station speaks HTTPS only, and its cookie is Secure.
+TEST(StationTls, ACertificateServesHttpsAndMarksTheCookieSecure) {
+  TempFolder folder;
+  const auto cert = folder.Path() / "cert.pem", key = folder.Path() / "key.pem";
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout '" +
+                           key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "the openssl command is not installed";
+  auto storage = station::OpenSqlite((folder.Path() / "station.sqlite").string());
+  storage->SetSetting("teacher_password", PasswordHash());
+  station::ServerOptions options;
+  options.port = 0;
+  options.threads = 4;
+  options.certificate = cert.string();
+  options.key = key.string();
+  station::Station server(*storage, options);
+  std::string why;
+  ASSERT_TRUE(server.Bind(&why)) << why;
+  std::thread serving([&] { server.Run(); });
+  httplib::SSLClient tls("127.0.0.1", server.Port());
+  tls.enable_server_certificate_verification(false);
+  const auto res = tls.Post("/api/login", nlohmann::json{{"password", Password}}.dump(), "application/json");
+  httplib::Client plain("127.0.0.1", server.Port());
+  plain.set_read_timeout(2);
+  const auto clear = plain.Get("/api/session");
+  server.Stop();
+  serving.join();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_NE(res->get_header_value("Set-Cookie").find("; Secure"), std::string::npos);
+  EXPECT_TRUE(!clear || clear->status >= 400) << "answered in the clear";
+}
+
 // The body parsers alone, on what a learner's program could send wrongly.
 struct TextCase {
   const char* text;

@@ -5,7 +5,7 @@
 const Land = 2048;  // the land repeats every 2048 units in x and z
 const MapScale = 1024 / Land;
 const TrackMs = 5 * 60 * 1000;
-const Modes = { 0: "في القائمة", 1: "يقرأ التعليمات", 2: "في الدرس", 3: "طيران حر" };
+const Modes = { 0: "في القائمة", 1: "يقرأ التعليمات", 2: "في الدرس", 3: "طيران حر", 4: "يشاهد إعادة رحلة" };
 const svgNs = "http://www.w3.org/2000/svg";
 
 const learners = new Map();  // id -> { id, name, state, track: [[x, z, t]], best, flights, online }

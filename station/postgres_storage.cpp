@@ -5,11 +5,14 @@
 // default).
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <pqxx/pqxx>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "station/storage.h"
 
@@ -173,18 +176,29 @@ class PostgresStorage final : public Storage {
     });
   }
 
+  // As on SQLite, the states that arrive while one commit is being made go together in the next,
+  // each still answered only once it is committed.
   bool AddState(const LiveState& s) override {
-    return Run([&](pqxx::work& w) {
-      const auto seq = w.exec_params("UPDATE learners SET last_seq = $1 WHERE id = $2 AND last_seq < $1",
-                                     s.seq, s.learner);
-      if (seq.affected_rows() == 0) return false;
-      w.exec_params(std::string("INSERT INTO states (") + StateColumns +
-                        ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)",
-                    s.learner, s.seq, s.atMs, s.x, s.y, s.z, s.heading, s.height, s.speed, s.mode, s.lesson,
-                    s.checkpoint, s.checkpoints, s.lessonTitle, s.paused);
-      Notify(w, "state", s.learner);
-      return true;
-    });
+    PendingState me{&s};
+    std::unique_lock lock(groupMutex_);
+    group_.push_back(&me);
+    while (!me.done) {
+      if (committing_) {
+        groupDone_.wait(lock);
+        continue;
+      }
+      committing_ = true;
+      std::vector<PendingState*> batch;
+      batch.swap(group_);
+      lock.unlock();
+      CommitStates(batch);
+      lock.lock();
+      for (PendingState* p : batch) p->done = true;
+      committing_ = false;
+      groupDone_.notify_all();
+    }
+    if (me.error) std::rethrow_exception(me.error);
+    return me.stored;
   }
 
   std::optional<LiveState> LastState(std::int64_t learner) override {
@@ -356,7 +370,45 @@ class PostgresStorage final : public Storage {
                   std::string(what) + ":" + std::to_string(learner));
   }
 
+  struct PendingState {
+    const LiveState* state;
+    bool stored = false;
+    bool done = false;
+    std::exception_ptr error;
+  };
+
+  void CommitStates(const std::vector<PendingState*>& batch) {
+    try {
+      Run([&](pqxx::work& w) {
+        std::vector<std::int64_t> moved;
+        for (PendingState* p : batch) {
+          const LiveState& s = *p->state;
+          const auto seq = w.exec_params("UPDATE learners SET last_seq = $1 WHERE id = $2 AND last_seq < $1",
+                                         s.seq, s.learner);
+          p->stored = seq.affected_rows() > 0;
+          if (!p->stored) continue;
+          w.exec_params(std::string("INSERT INTO states (") + StateColumns +
+                            ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)",
+                        s.learner, s.seq, s.atMs, s.x, s.y, s.z, s.heading, s.height, s.speed, s.mode,
+                        s.lesson, s.checkpoint, s.checkpoints, s.lessonTitle, s.paused);
+          if (std::find(moved.begin(), moved.end(), s.learner) == moved.end()) moved.push_back(s.learner);
+        }
+        for (const std::int64_t learner : moved) Notify(w, "state", learner);
+        return 0;
+      });
+    } catch (...) {
+      for (PendingState* p : batch) {
+        p->stored = false;
+        p->error = std::current_exception();
+      }
+    }
+  }
+
   std::string uri_;
+  std::mutex groupMutex_;
+  std::condition_variable groupDone_;
+  std::vector<PendingState*> group_;
+  bool committing_ = false;
   std::mutex mutex_;
   std::unique_ptr<pqxx::connection> db_;
   std::atomic<bool> listening_{false};

@@ -102,7 +102,8 @@ int RunLoad(const std::string& store) {
   std::string db = (folder / "station.sqlite").string();
   const std::string cluster = KORVEL_SOURCE_DIR "/tests/station/postgres-cluster.sh";
   if (store == "postgresql") {
-    if (std::system((cluster + " start " + (folder / "pg").string() + " >/dev/null").c_str()) != 0) return 1;
+    if (std::system((cluster + " start " + (folder / "pg").string() + " durable >/dev/null").c_str()) != 0)
+      return 1;
     std::ifstream in(folder / "pg" / "uri");
     std::getline(in, db);
     if (db.empty()) {

@@ -110,7 +110,8 @@ function drawMap() {
     g.dataset.learner = l.id;
     g.dataset.x = l.state.x;
     g.dataset.z = l.state.z;
-    g.dataset.t = l.state.t;
+    g.dataset.t = l.state.t;  // when the station took it
+    g.dataset.seq = l.state.seq;  // the program's own count: the time it sent it, in ms
     g.setAttribute("transform", `translate(${mapX(l.state.x).toFixed(1)} ${mapY(l.state.z).toFixed(1)})`);
     const arrow = document.createElementNS(svgNs, "polygon");
     arrow.setAttribute("points", "0,-16 11,12 0,6 -11,12");

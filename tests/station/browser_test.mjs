@@ -1,7 +1,8 @@
 // The station's page in a real browser (Debian's chromium, driven by Playwright) while two real
 // Korvel programs fly on displays of their own: both aircraft on the map within a second of each
-// state, a message sent from the page in the right cockpit's pixels, a pause from the page holding
-// that program, a crash debriefed on the page, and a learner's token refused at the teacher's pages.
+// state the program sends, a message sent from the page in the right cockpit's pixels, a pause
+// from the page holding that program, a crash debriefed on the page, and a learner's token
+// refused at the teacher's pages.
 //
 // node browser_test.mjs STATION_EXE PROGRAM_DIR NODE_MODULES WORK_DIR
 import { spawn, spawnSync, execFileSync } from "node:child_process";
@@ -189,7 +190,8 @@ async function main() {
         for (const n of r.addedNodes) {
           if (!n.dataset || !n.dataset.t || seen.has(n.dataset.learner + ":" + n.dataset.t)) continue;
           seen.add(n.dataset.learner + ":" + n.dataset.t);
-          window.lags.push({ learner: n.dataset.learner, lag: Date.now() - Number(n.dataset.t),
+          // From the program's send (its seq is its clock in ms; one machine, one clock) to the map.
+          window.lags.push({ learner: n.dataset.learner, lag: Date.now() - Number(n.dataset.seq),
             x: Number(n.dataset.x), z: Number(n.dataset.z) });
         }
     }).observe(document.getElementById("aircraft"), { childList: true });
@@ -202,7 +204,7 @@ async function main() {
     const worst = Math.max(...mine.map((e) => e.lag));
     const moved = mine.length > 1 ? Math.hypot(mine[mine.length - 1].x - mine[0].x, mine[mine.length - 1].z - mine[0].z) : 0;
     check(mine.length >= 8, `${name}: the page took the live states (${mine.length} in 3 s)`);
-    check(worst < 1000, `${name}: each state on the map within a second of the station taking it`, `worst ${worst} ms`);
+    check(worst < 1000, `${name}: each state on the map within a second of the program sending it`, `worst ${worst} ms`);
     check(moved > 2, `${name}: the aircraft moves on the map`, `${moved.toFixed(1)} units`);
   }
 

@@ -13,7 +13,7 @@ import sys
 from collections import defaultdict
 from pathlib import Path
 
-LAYERS = ["base", "device", "sound", "world", "aircraft", "lessons", "cockpit", "play", "shell"]
+LAYERS = ["base", "device", "sound", "world", "aircraft", "lessons", "cockpit", "play", "link", "shell"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 

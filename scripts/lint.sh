@@ -20,7 +20,7 @@ CLANG_FORMAT=${CLANG_FORMAT:-clang-format-14}
 RUN_CLANG_TIDY=${RUN_CLANG_TIDY:-run-clang-tidy-14}
 CLANG_TIDY=${CLANG_TIDY:-clang-tidy-14}
 JOBS=${LINT_JOBS:-$(nproc)}
-THIRD_PARTY='^(bridge/image/stb_impl\.cpp|tests/content_data/stb_image_impl\.cpp)$'
+THIRD_PARTY='^(bridge/image/stb_impl\.cpp|station/stb_impl\.cpp|tests/content_data/stb_image_impl\.cpp)$'
 
 sources() {
   git ls-files -- '*.cpp' '*.h' | grep -Ev "$THIRD_PARTY"
@@ -52,7 +52,7 @@ tidy() {
   # run-clang-tidy takes regular expressions on the paths of the database's entries: every
   # translation unit of the tree but the third-party ones.
   local files
-  files="^$(pwd)/(?!bridge/image/stb_impl\\.cpp|tests/content_data/stb_image_impl\\.cpp)${LINT_FILES:-}"
+  files="^$(pwd)/(?!bridge/image/stb_impl\\.cpp|station/stb_impl\\.cpp|tests/content_data/stb_image_impl\\.cpp)${LINT_FILES:-}"
   local log
   log=$(mktemp)
   if ! "$RUN_CLANG_TIDY" -clang-tidy-binary "$(command -v "$CLANG_TIDY")" -p "$tree" -j "$JOBS" -quiet \

@@ -69,6 +69,16 @@ bool ApplyReplay(ProgramOptions& o, std::string_view argument, std::string* why)
   return true;
 }
 
+bool ApplyStation(ProgramOptions& o, std::string_view argument, std::string* why) {
+  if (argument.rfind("http://", 0) != 0 && argument.rfind("https://", 0) != 0) {
+    *why = "--station takes the station's address, such as http://192.168.1.10:8470, not \"" +
+           std::string(argument) + "\"";
+    return false;
+  }
+  o.station = std::string(argument);
+  return true;
+}
+
 const OptionRow* FindOption(std::string_view name) {
   for (const OptionRow& row : OptionTable())
     if (name == row.name) return &row;
@@ -95,6 +105,8 @@ const std::vector<OptionRow>& OptionTable() {
       {"--detail", "LEVEL", "ground detail: exact, balanced (default without a GPU) or fast", ApplyDetail},
       {"--replay", "FILE", "replay a recorded flight (flights are kept in $XDG_DATA_HOME/korvel/flights)",
        ApplyReplay},
+      {"--station", "URL",
+       "report to this instructor station (learner and class_code come from the settings)", ApplyStation},
   };
   return table;
 }

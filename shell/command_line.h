@@ -19,9 +19,10 @@ struct ProgramOptions {
   bool version = false;
   std::optional<bool> fullscreen;  // --fullscreen or --window; unset: the settings decide
   std::optional<WindowSize> window;
-  std::optional<std::string> detail;  // --detail exact|balanced|fast: the settings' detail, this run
-  std::optional<std::string> replay;  // --replay FILE: a recorded flight to replay at the start
-  std::vector<std::string> plain;     // the arguments that are not options (the mission pack)
+  std::optional<std::string> detail;   // --detail exact|balanced|fast: the settings' detail, this run
+  std::optional<std::string> replay;   // --replay FILE: a recorded flight to replay at the start
+  std::optional<std::string> station;  // --station URL: the instructor station, over the settings'
+  std::vector<std::string> plain;      // the arguments that are not options (the mission pack)
 };
 
 struct OptionRow {

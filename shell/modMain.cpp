@@ -19,6 +19,7 @@
 #include "cockpit/modConsole.h"
 #include "cockpit/modSprite.h"
 #include "lessons/modLessons.h"
+#include "link/station_link.h"
 #include "play/play.h"
 #include "shell/command_line.h"
 #include "shell/display_mode.h"
@@ -128,6 +129,7 @@ void RenderScenePass() {
     Land().Render(AP().position);
     AP().Render();
     play::DrawPlayOverlay();
+    stationlink::FrameTurn();
     Device.EndScene();
   }
   Device.Present();
@@ -288,6 +290,7 @@ bool RunSimulation() {
 
 void ShutDown() {
   play::StopPlay();
+  stationlink::Stop();
   KeepResizedWindow();
   StopSounds();
   ReleaseConsole();
@@ -319,6 +322,8 @@ int Main(int argc, char** argv) {
   }
   ApplyStartSettings(options);
   detailOption = options.detail;
+  const Settings& settings = CurrentSettings();
+  stationlink::Start({options.station.value_or(settings.station), settings.learner, settings.classCode});
   CatchEndSignals();
   const bool started = RunSimulation();
   SDL_Quit();

@@ -87,6 +87,16 @@ std::string Apply(Settings& s, std::string_view name, std::string_view value) {
     if (value != "exact" && value != "balanced" && value != "fast")
       return "detail takes exact, balanced or fast, not " + Shown(value);
     s.detail = std::string(value);
+  } else if (name == "station") {
+    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
+      return "station takes an address such as http://192.168.1.10:8470, not " + Shown(value);
+    s.station = std::string(value);
+  } else if (name == "learner") {
+    if (value.empty() || value.size() > 160) return "learner takes the learner's name";
+    s.learner = std::string(value);
+  } else if (name == "class_code") {
+    if (value.empty() || value.size() > 256) return "class_code takes the code the teacher gave the class";
+    s.classCode = std::string(value);
   } else {
     return "unknown setting " + Shown(name);
   }
@@ -170,6 +180,12 @@ std::string SettingsFileText(const Settings& s) {
     << "# the ground's detail: exact, balanced (the default without a graphics card) or fast (for two\n"
     << "# cores); unset: balanced on a software renderer, exact on a graphics card\n"
     << (s.detail.empty() ? "# detail = balanced" : "detail = " + s.detail) << "\n";
+  if (!s.station.empty() || !s.learner.empty() || !s.classCode.empty()) {
+    o << "\n# the instructor station this program reports to, the learner's name and the class's code\n";
+    if (!s.station.empty()) o << "station = " << s.station << "\n";
+    if (!s.learner.empty()) o << "learner = " << s.learner << "\n";
+    if (!s.classCode.empty()) o << "class_code = " << s.classCode << "\n";
+  }
   return o.str();
 }
 

@@ -20,6 +20,10 @@ struct Settings {
   bool swapElevators = false;
   // exact, balanced or fast; empty: balanced on a software renderer, exact on a GPU
   std::string detail;
+  // The instructor station the program reports to, and who flies here (empty: no station).
+  std::string station;  // http://host:port or https://host:port
+  std::string learner;
+  std::string classCode;
   bool operator==(const Settings&) const = default;
 };
 

@@ -18,6 +18,7 @@
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
 #include "base/paths.h"
+#include "cockpit/coach.h"
 #include "cockpit/debrief_flow.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
@@ -504,4 +505,73 @@ TEST_F(ScriptedPilotDebrief, EachLessonsDebriefShowsTheTrackThroughEveryCheckpoi
     EXPECT_GT(onMap, 100);
     EXPECT_EQ(far, 0) << "track-coloured pixels away from the flown path";
   }
+}
+
+namespace {
+
+std::vector<coach::Said> said_lines;
+void KeepSaid(const coach::Said& said) { said_lines.push_back(said); }
+
+std::string DescribeAims(const flightlog::FlightLog& flight) {
+  std::string out;
+  const aims::Tracker& t = flight.Aims();
+  for (std::size_t i = 0; i < t.Count(); ++i) {
+    const aims::Aim& a = t.AimAt(i);
+    const aims::Grade& g = t.GradeAt(i);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "  aim %zu %s %d-%d: %lld of %lld steps within (%.3f), worst %.2f at step %lld%s\n", i,
+                  aims::KindWord(a.kind), a.from, a.to, static_cast<long long>(g.inside),
+                  static_cast<long long>(g.steps), g.Share(), g.worst, static_cast<long long>(g.worstStep),
+                  aims::Met(a, g) ? "" : "  MISSED");
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each shipped lesson flown as its briefing says meets every aim of the lesson, scores 90 or more,
+// and hears no correction from the coach (praise is welcome).
+TEST_F(ScriptedPilot, FlownAsToldEachShippedLessonMeetsItsAimsWithoutACorrection) {
+  ASSERT_TRUE(UseShippedLand());
+  const fs::path pack = fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls";
+  ASSERT_TRUE(LoadPack(pack));
+  const std::int32_t count = LessonCount;
+  coach::SetSaidObserver(&KeepSaid);
+  int withAims = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    SCOPED_TRACE("lesson " + std::to_string(i));
+    ASSERT_TRUE(LoadPack(pack));
+    crush_cues = 0;
+    said_lines.clear();
+    SeedRandom(1234.0f + static_cast<float>(i));
+    AP().Reset();
+    const auto times = FlyAllLessons(900 * StepsPerSecond, i, true, true);
+    ASSERT_EQ(times.size(), 1u);
+    const flightlog::FlightLog& flight = debrief::DebriefedFlight();
+    ASSERT_EQ(flight.End(), flightlog::FlightEnd::LessonPassed);
+    if (flight.Aims().Count() > 0) ++withAims;
+    const std::string aimsText = DescribeAims(flight);
+    for (int k = 0; k < flight.Landing().Count(); ++k) {
+      const landing::Touchdown& d = flight.Landing().At(k);
+      std::printf(
+          "  touchdown %d: score %d sink %.2f bounces %d bank %.1f pitch %.1f off %.1f past %.0f paved %d\n",
+          k, d.score, d.sinkRate, d.bounces, d.bank, d.pitch, d.centreLineOffset, d.fromThreshold,
+          d.onPavement);
+    }
+    std::printf("[ aims %d ] score %d, landing %d\n%s", i, flight.LessonScore(),
+                flight.Landing().Last() ? flight.Landing().Last()->score : -1, aimsText.c_str());
+    for (std::size_t a = 0; a < flight.Aims().Count(); ++a)
+      EXPECT_TRUE(aims::Met(flight.Aims().AimAt(a), flight.Aims().GradeAt(a))) << "aim " << a << "\n"
+                                                                               << aimsText;
+    EXPECT_GE(flight.LessonScore(), 90) << aimsText;
+    for (const coach::Said& s : said_lines) {
+      std::printf("  said at %.1f s: %s%s\n", s.step / double(StepsPerSecond), s.text.c_str(),
+                  s.praise ? " (praise)" : "");
+      EXPECT_TRUE(s.praise) << "a correction at " << s.step / double(StepsPerSecond) << " s: " << s.text;
+    }
+  }
+  coach::SetSaidObserver(nullptr);
+  EXPECT_EQ(withAims, count) << "every shipped lesson carries aims";
 }

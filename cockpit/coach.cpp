@@ -14,8 +14,9 @@ constexpr double Degrees = 180.0 / 3.14159265358979323846;
 constexpr std::size_t WarningCount = static_cast<std::size_t>(Warning::Count);
 
 // Before a touchdown: the sink that would make it hard, the wings banked in the last 1.5 units
-// (10 m), the nose more than 6 degrees down in the last half unit (this aircraft flies its final
-// with the nose some 8 degrees below the horizon until the flare), no flaps in the last 120 units of the
+// (10 m), the nose more than 7.5 degrees down in the last half unit (this aircraft stands on its
+// wheels with the nose 5.6 degrees down, and flies its final some 10 degrees down until the flare:
+// lower than its stance the nose wheel touches first), no flaps in the last 120 units of the
 // final, and for a landing to a stop more than 85 m/s in its last 60 units.
 constexpr double LowWheels = 1.5, NoseWheels = 0.5;
 constexpr double FlapsFinal = 120.0, FastFinal = 60.0, FastSpeed = 85.0;
@@ -147,7 +148,7 @@ const Said* Coach::Step(const flightlog::FlightLog& record) {
   // Sinking faster than 3 m/s at the wheels' touch, allowing 3 m/s more for each unit above it.
   warn(Warning::Steep, lesson && airborne && wheels < 4.0 && final.on,
        std::max(0.0, sink - (3.0 + 3.0 * wheels)));
-  warn(Warning::NoseLow, low && wheels < NoseWheels, std::max(0.0, -double(s.pitch) * Degrees - 6.0));
+  warn(Warning::NoseLow, low && wheels < NoseWheels, std::max(0.0, -double(s.pitch) * Degrees - 7.5));
   warn(Warning::Banked, low, std::max(0.0, std::fabs(double(s.bank) * Degrees) - 5.0));
   warn(Warning::NoFlaps,
        lesson && airborne && final.on && final.toGo < FlapsFinal && !AimOfKindActive(t, aims::Kind::Flaps),

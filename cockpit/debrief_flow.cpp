@@ -392,7 +392,8 @@ std::string FiguresText(const flightlog::FlightLog& record, const Texts& texts) 
     const aims::Aim& aim = goals.AimAt(i);
     const aims::Grade& g = goals.GradeAt(i);
     const std::string k = "aim " + std::to_string(i + 1) + " ";
-    t += k + aims::KindWord(aim.kind) + " " + (aim.to < 0 ? std::string("all") : std::to_string(aim.from) + "-" + std::to_string(aim.to)) + ": ";
+    t += k + aims::KindWord(aim.kind) + " " +
+         (aim.to < 0 ? std::string("all") : std::to_string(aim.from) + "-" + std::to_string(aim.to)) + ": ";
     if (!g.Graded(aim.kind)) {
       t += "not flown\n";
       continue;
@@ -400,11 +401,12 @@ std::string FiguresText(const flightlog::FlightLog& record, const Texts& texts) 
     t += std::string(aims::Met(aim, g) ? "met" : "missed") + ", within " + Figure("%.0f", 100.0 * g.Share()) +
          "% of " + Figure("%.1f", static_cast<double>(g.steps) / landing::StepsPerSecond) + " s";
     if (g.worstStep >= 0)
-      t += ", worst " + Figure("%.2f", g.worst) + " at " + Clock(g.worstStep) + " (" + Figure("%.1f", g.worstAt.x) +
-           ", " + Figure("%.1f", g.worstAt.z) + ")";
+      t += ", worst " + Figure("%.2f", g.worst) + " at " + Clock(g.worstStep) + " (" +
+           Figure("%.1f", g.worstAt.x) + ", " + Figure("%.1f", g.worstAt.z) + ")";
     t += "\n";
   }
-  for (const Texts::AimLine& line : texts.aims) t += "aim line: " + line.text + (line.detail.empty() ? "" : "، " + line.detail) + "\n";
+  for (const Texts::AimLine& line : texts.aims)
+    t += "aim line: " + line.text + (line.detail.empty() ? "" : "، " + line.detail) + "\n";
   if (!texts.faults.empty()) {
     t += "faults:";
     for (std::size_t i = 0; i < texts.faults.size(); ++i) t += (i ? "، " : " ") + texts.faults[i];

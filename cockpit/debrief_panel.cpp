@@ -25,7 +25,8 @@ constexpr Rgb FaultColour{1.0, 0.66, 0.45};
 constexpr Rgb Gold{0.95, 0.80, 0.35};
 constexpr Rgb Missed{0.80, 0.12, 0.12};
 constexpr Rgb TrackColour{TrackRgb[0] / 255.0, TrackRgb[1] / 255.0, TrackRgb[2] / 255.0};
-constexpr Rgb MissedTrackColour{MissedTrackRgb[0] / 255.0, MissedTrackRgb[1] / 255.0, MissedTrackRgb[2] / 255.0};
+constexpr Rgb MissedTrackColour{MissedTrackRgb[0] / 255.0, MissedTrackRgb[1] / 255.0,
+                                MissedTrackRgb[2] / 255.0};
 
 // The layout at the base size.
 constexpr double MapLeft = 20, MapTop = 92, MapWidth = 600, MapHeight = 400;

@@ -24,6 +24,8 @@ constexpr double FinalReach = 400.0;
 constexpr double GlideNearest = 50.0, GlideFurthest = 300.0;
 // Descending: sinking by more than half a metre a second (a go-around is not an approach).
 constexpr double DescendingSink = 0.5;
+// An aim read on the final counts over its last 200 units (1.4 km).
+constexpr double FinalAims = 200.0;
 // The flaps should be down for the last 150 units once below 4 units (28 m) over the runway.
 constexpr double FlapsFrom = 150.0, FlapsBelow = 4.0;
 // At rest: wheels on the ground and slower than half a metre a second.
@@ -160,7 +162,7 @@ Reading Read(const Aim& aim, const Situation& s) {
   r.deviation = Outside(r.value, aim.low, aim.high);
   if (aim.onFinal && r.applies) {
     const Final f = FinalTo(s, DefaultTouchdownMetres);
-    r.applies = f.Established() && f.toGo <= GlideFurthest && s.wheelClearance > 0.05f;
+    r.applies = f.Established() && f.toGo <= FinalAims && s.wheelClearance > 0.05f;
   }
   return r;
 }

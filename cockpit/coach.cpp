@@ -75,11 +75,11 @@ void Coach::Follow(Watch& w, bool applies, double deviation, double margin, int 
     return;
   }
   if (std::fabs(deviation) > margin) {
-    ++w.out;
+    w.out += aims::SampleSteps;
     w.in = 0;
     w.below = deviation < 0.0;
   } else if (deviation == 0.0) {
-    ++w.in;
+    w.in += aims::SampleSteps;
     w.out = 0;
   } else {
     w.out = w.in = 0;  // at the band's edge: neither a miss nor held
@@ -96,6 +96,7 @@ void Coach::Follow(Watch& w, bool applies, double deviation, double margin, int 
 void Coach::Begin(const flightlog::FlightLog& record) {
   aims_.assign(record.Aims().Count(), Watch{});
   for (Watch& w : warnings_) w = Watch{};
+  said_.text.reserve(256);  // the longest line fits: saying one allocates nothing
   lastSaid_ = -1;
   passed_ = 0;
   praisePending_ = false;
@@ -104,6 +105,8 @@ void Coach::Begin(const flightlog::FlightLog& record) {
 const Said* Coach::Step(const flightlog::FlightLog& record) {
   const aims::Tracker& t = record.Aims();
   const std::int64_t step = record.Steps();
+  // The aims are read on sampled steps only, and so is the rest of what the coach watches.
+  if (!aims::Sampled(step)) return nullptr;
   if (aims_.size() != t.Count()) aims_.assign(t.Count(), Watch{});
 
   // A leg ended: praise when each aim that ends with it was met without a word said for it.
@@ -137,7 +140,7 @@ const Said* Coach::Step(const flightlog::FlightLog& record) {
   const bool airborne = s.wheelClearance > 0.05f;
   const double sink = -aims::ClimbMetresPerSecond(s);
   const double wheels = s.wheelClearance;
-  const aims::Final final = aims::FinalTo(s, aims::DefaultTouchdownMetres);
+  const aims::Final final = t.Count() > 0 ? t.LastFinal() : aims::FinalTo(s, aims::DefaultTouchdownMetres);
   const auto& marks = record.Checkpoints();
   const bool toStop = passed >= 0 && static_cast<std::size_t>(passed) < marks.size() &&
                       marks[static_cast<std::size_t>(passed)].kind == Stop;
@@ -165,7 +168,7 @@ const Said* Coach::Step(const flightlog::FlightLog& record) {
     if (!watch.pending) continue;
     watch.pending = false;
     watch.saidAt = lastSaid_ = step;
-    said_ = {step, WarningTexts[w], false, -1 - static_cast<int>(w)};
+    Set(step, WarningTexts[w], false, -1 - static_cast<int>(w));
     return &said_;
   }
   for (std::size_t i = 0; i < t.Count(); ++i) {
@@ -175,16 +178,23 @@ const Said* Coach::Step(const flightlog::FlightLog& record) {
     watch.saidInLeg = true;
     watch.saidAt = lastSaid_ = step;
     const aims::Aim& aim = t.AimAt(i);
-    said_ = {step, watch.below ? aims::PromptBelow(aim) : aims::PromptAbove(aim), false, static_cast<int>(i)};
+    Set(step, watch.below ? aims::PromptBelow(aim) : aims::PromptAbove(aim), false, static_cast<int>(i));
     return &said_;
   }
   if (praisePending_) {
     praisePending_ = false;
     lastSaid_ = step;
-    said_ = {step, aims::Praise(t.AimAt(praiseAim_)), true, static_cast<int>(praiseAim_)};
+    Set(step, aims::Praise(t.AimAt(praiseAim_)), true, static_cast<int>(praiseAim_));
     return &said_;
   }
   return nullptr;
+}
+
+void Coach::Set(std::int64_t step, std::string_view text, bool praise, int aim) {
+  said_.step = step;
+  said_.text.assign(text);
+  said_.praise = praise;
+  said_.aim = aim;
 }
 
 void BeginFlight(const flightlog::FlightLog& record) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lessons/flight_log.h"
@@ -34,7 +35,8 @@ struct Said {
   int aim;  // the aim's index in the lesson, or -1 - the warning's number
 };
 
-// Follows one flight. Allocates only in Begin.
+// Follows one flight, deciding on the steps the aims are read (aims::Sampled). Allocates only in
+// Begin.
 class Coach {
  public:
   void Begin(const flightlog::FlightLog& record);
@@ -52,6 +54,7 @@ class Coach {
   };
   // Advances one watch by a reading; `hold` steps beyond the margin make a miss.
   static void Follow(Watch& w, bool applies, double deviation, double margin, int hold, std::int64_t step);
+  void Set(std::int64_t step, std::string_view text, bool praise, int aim);
 
   std::vector<Watch> aims_;
   Watch warnings_[static_cast<std::size_t>(Warning::Count)];

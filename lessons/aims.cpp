@@ -113,7 +113,9 @@ Final FinalTo(const Situation& s, double touchdownMetres) {
   return best;
 }
 
-Reading Read(const Aim& aim, const Situation& s) {
+Reading Read(const Aim& aim, const Situation& s) { return Read(aim, s, FinalTo(s, DefaultTouchdownMetres)); }
+
+Reading Read(const Aim& aim, const Situation& s, const Final& final) {
   Reading r;
   r.applies = !s.crashed;
   switch (aim.kind) {
@@ -137,14 +139,14 @@ Reading Read(const Aim& aim, const Situation& s) {
       r.value = ClimbMetresPerSecond(s);
       break;
     case Kind::Glide: {
-      const Final f = FinalTo(s, aim.reference);
+      const Final f = aim.reference == DefaultTouchdownMetres ? final : FinalTo(s, aim.reference);
       r.applies = r.applies && f.Established() && f.toGo >= GlideNearest && f.toGo <= GlideFurthest &&
                   -ClimbMetresPerSecond(s) > DescendingSink;
       r.value = f.angle - GlideDegrees;
       break;
     }
     case Kind::Flaps: {
-      const Final f = FinalTo(s, DefaultTouchdownMetres);
+      const Final& f = final;
       r.applies = r.applies && f.Established() && f.toGo <= FlapsFrom && f.above < FlapsBelow &&
                   s.wheelClearance > 0.05f && -ClimbMetresPerSecond(s) > DescendingSink;
       r.value = -double(s.flap) * Degrees;
@@ -160,10 +162,8 @@ Reading Read(const Aim& aim, const Situation& s) {
       return r;
   }
   r.deviation = Outside(r.value, aim.low, aim.high);
-  if (aim.onFinal && r.applies) {
-    const Final f = FinalTo(s, DefaultTouchdownMetres);
-    r.applies = f.Established() && f.toGo <= FinalAims && s.wheelClearance > 0.05f;
-  }
+  if (aim.onFinal && r.applies)
+    r.applies = final.Established() && final.toGo <= FinalAims && s.wheelClearance > 0.05f;
   return r;
 }
 
@@ -215,8 +215,9 @@ void Tracker::Begin(const std::vector<Aim>* aims) {
 }
 
 void Tracker::Step(const Situation& s, std::int32_t passed, std::int64_t step) {
-  if (!aims_) return;
+  if (!aims_ || !Sampled(step)) return;
   passed_ = passed;
+  final_ = FinalTo(s, DefaultTouchdownMetres);
   bool outside = false;
   for (std::size_t i = 0; i < aims_->size(); ++i) {
     const Aim& aim = (*aims_)[i];
@@ -228,12 +229,12 @@ void Tracker::Step(const Situation& s, std::int32_t passed, std::int64_t step) {
       continue;
     }
     g.legFlown = true;
-    const Reading r = Read(aim, s);
+    const Reading r = Read(aim, s, final_);
     current_[i] = r;
     if (!r.applies) continue;
-    ++g.steps;
+    g.steps += SampleSteps;
     if (r.deviation == 0.0) {
-      ++g.inside;
+      g.inside += SampleSteps;
       continue;
     }
     outside = true;
@@ -244,10 +245,12 @@ void Tracker::Step(const Situation& s, std::int32_t passed, std::int64_t step) {
     }
   }
   if (outside) {
-    if (outside_ && !missed_.empty() && missed_.back().last == step - 1)
+    // The reading stands for the steps since the one before.
+    const std::int64_t first = step - SampleSteps + 1;
+    if (outside_ && !missed_.empty() && missed_.back().last == first - 1)
       missed_.back().last = step;
     else if (missed_.size() < MissedRuns)
-      missed_.push_back({step, step});
+      missed_.push_back({first, step});
     else
       missed_.back().last = step;  // out of room: the last run reaches on
   }

@@ -51,6 +51,13 @@ struct Reading {
   double deviation = 0;
 };
 Reading Read(const Aim& aim, const Situation& s);
+// The same with the final to the default touchdown point already found for the step.
+Reading Read(const Aim& aim, const Situation& s, const Final& final);
+
+// The aims are read every SampleSteps steps (1/16 s, as the track keeps its points), each reading
+// standing for that many steps: a learner's miss lasts far longer, and the step stays cheap.
+constexpr int SampleSteps = 16;
+inline bool Sampled(std::int64_t step) { return step % SampleSteps == 0; }
 
 // The unit the figures of the kind are written with ("م", "م/ث", "°").
 const char* UnitOf(Kind kind);
@@ -70,7 +77,7 @@ inline bool InLeg(const Aim& aim, std::int32_t passed) {
 
 // How one aim went over a flight.
 struct Grade {
-  std::int64_t steps = 0;   // steps it applied
+  std::int64_t steps = 0;   // steps it applied (read every SampleSteps, each reading that many)
   std::int64_t inside = 0;  // of those, steps within its band
   bool legFlown = false;    // its leg was reached
   bool legDone = false;     // and finished (its last checkpoint passed, or the lesson)
@@ -93,6 +100,7 @@ class Tracker {
   // aims == nullptr (free flight): nothing is followed.
   void Begin(const std::vector<Aim>* aims);
   // One step: the situation after it, how many checkpoints are passed and the flight's step count.
+  // Read only on sampled steps.
   void Step(const Situation& s, std::int32_t passed, std::int64_t step);
   // The flight ended with `passed` checkpoints passed; `lessonPassed` finishes the last legs.
   void Finish(std::int32_t passed, bool lessonPassed);
@@ -103,6 +111,8 @@ class Tracker {
   // The last step's reading of each aim, and whether its leg is flown now.
   const Reading& Current(std::size_t i) const { return current_[i]; }
   bool Active(std::size_t i) const { return active_[i] != 0; }
+  // The final to the default touchdown point at the last reading.
+  const Final& LastFinal() const { return final_; }
   // Some step after `after` and up to `upTo` lay outside the band of an aim that applied there
   // (the track between two of its points is drawn as missed).
   bool MissedBetween(std::int64_t after, std::int64_t upTo) const;
@@ -120,6 +130,7 @@ class Tracker {
   static constexpr std::size_t MissedRuns = 1024;
   bool outside_ = false;
   std::int32_t passed_ = 0;
+  Final final_{};
 };
 
 // The lesson's score, 0..100: the mean of its graded aims' scores, and where the lesson lands

@@ -81,7 +81,7 @@ TEST(Coach, CorrectsAMissOnlyOnceItHasLasted) {
   f.Fly(512, 20);
   // Short excursions beyond the margin, back within between them: nothing.
   for (int i = 0; i < 10; ++i) {
-    EXPECT_TRUE(f.Fly(coach::HoldSteps - 1, 45).empty());
+    EXPECT_TRUE(f.Fly(coach::HoldSteps - aims::SampleSteps, 45).empty());
     EXPECT_TRUE(f.Fly(64, 20).empty());
   }
   const std::int64_t from = f.Steps();
@@ -119,7 +119,7 @@ TEST(Coach, PraisesALegFlownWellAndNotOneThatNeededAWord) {
   {
     CoachFlight f(lesson);
     EXPECT_TRUE(f.Fly(2048, 20, 0).empty());
-    const std::vector<coach::Said> said = f.Fly(1, 20, 1);
+    const std::vector<coach::Said> said = f.Fly(aims::SampleSteps, 20, 1);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].praise);
     EXPECT_EQ(said[0].text, "good turn");
@@ -140,7 +140,7 @@ TEST(Coach, TheSameFlightGetsTheSameLinesAtTheSameSteps) {
     std::vector<coach::Said> all;
     for (int i = 0; i < 40; ++i) {
       const double bank = 35.0 * std::sin(i * 0.7) + 10.0 * std::cos(i * 1.9);
-      for (const coach::Said& s : f.Fly(97 + 13 * (i % 5), bank)) all.push_back(s);
+      for (const coach::Said& s : f.Fly(97 + 13 * (i % 5) + 160, bank)) all.push_back(s);
     }
     return all;
   };

@@ -193,30 +193,32 @@ TEST(AimTracker, GradesEachAimOverItsLegOnly) {
       t.Step(s, passed, ++step);
     }
   };
-  fly(100, 2, 10, 0);   // before the height's leg: 14 m would be low, but it is not flown yet
-  fly(300, 10, 10, 1);  // 70 m, within
-  fly(100, 7, 45, 1);   // 49 m: 11 low; banked 15 past the limit
-  fly(100, 2, 10, 2);   // after the leg
+  // Legs of whole readings (one every aims::SampleSteps).
+  static_assert(aims::SampleSteps == 16);
+  fly(96, 2, 10, 0);    // before the height's leg: 14 m would be low, but it is not flown yet
+  fly(304, 10, 10, 1);  // 70 m, within
+  fly(96, 7, 45, 1);    // 49 m: 11 low; banked 15 past the limit
+  fly(96, 2, 10, 2);    // after the leg
   t.Finish(2, false);
   const aims::Grade& h = t.GradeAt(0);
   EXPECT_EQ(h.steps, 400);
-  EXPECT_EQ(h.inside, 300);
+  EXPECT_EQ(h.inside, 304);
   EXPECT_TRUE(h.legDone);
   EXPECT_NEAR(h.worst, -11.0, 1e-3);
-  EXPECT_EQ(h.worstStep, 401);
-  EXPECT_FLOAT_EQ(h.worstAt.x, 400.0f);
+  EXPECT_EQ(h.worstStep, 416);  // the first reading of the low stretch
+  EXPECT_FLOAT_EQ(h.worstAt.x, 415.0f);
   EXPECT_FALSE(aims::Met(list[0], h));
-  EXPECT_EQ(aims::AimScore(list[0], h), 75);
+  EXPECT_EQ(aims::AimScore(list[0], h), 76);
   const aims::Grade& b = t.GradeAt(1);
-  EXPECT_EQ(b.steps, 600);
-  EXPECT_EQ(b.inside, 500);
+  EXPECT_EQ(b.steps, 592);
+  EXPECT_EQ(b.inside, 496);
   EXPECT_NEAR(b.worst, 15.0, 1e-3);
   // The track between two points is missed where some step between them was.
   EXPECT_FALSE(t.MissedBetween(0, 400));
   EXPECT_TRUE(t.MissedBetween(399, 401));
   EXPECT_TRUE(t.MissedBetween(450, 460));
-  EXPECT_TRUE(t.MissedBetween(499, 520));
-  EXPECT_FALSE(t.MissedBetween(500, 600));
+  EXPECT_TRUE(t.MissedBetween(495, 520));
+  EXPECT_FALSE(t.MissedBetween(496, 592));
 }
 
 TEST(LessonScore, TheAimsAndTheLandingMakeTheScoreScaledByTheCheckpointsPassed) {
@@ -225,9 +227,9 @@ TEST(LessonScore, TheAimsAndTheLandingMakeTheScoreScaledByTheCheckpointsPassed) 
   t.Begin(&list);
   aims::Situation s;
   s.heightAboveGround = 10;
-  for (int i = 1; i <= 90; ++i) t.Step(s, 0, i);
+  for (int i = 1; i <= 90 * aims::SampleSteps; ++i) t.Step(s, 0, i);
   s.heightAboveGround = 0;
-  for (int i = 91; i <= 100; ++i) t.Step(s, 0, i);
+  for (int i = 90 * aims::SampleSteps + 1; i <= 100 * aims::SampleSteps; ++i) t.Step(s, 0, i);
   aims::Tracker none;
   none.Begin(nullptr);
   struct Case {

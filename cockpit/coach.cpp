@@ -46,7 +46,6 @@ double MarginOf(aims::Kind kind) {
     case aims::Kind::Altitude:
       return 3.0;
     case aims::Kind::Speed:
-      return 2.0;
     case aims::Kind::Bank:
       return 2.0;
     case aims::Kind::Heading:

@@ -247,12 +247,12 @@ void Tracker::Step(const Situation& s, std::int32_t passed, std::int64_t step) {
   if (outside) {
     // The reading stands for the steps since the one before.
     const std::int64_t first = step - SampleSteps + 1;
-    if (outside_ && !missed_.empty() && missed_.back().last == first - 1)
+    // A run that goes on, or with no room left for another, reaches on to this step.
+    const bool goesOn = outside_ && !missed_.empty() && missed_.back().last == first - 1;
+    if (goesOn || missed_.size() == MissedRuns)
       missed_.back().last = step;
-    else if (missed_.size() < MissedRuns)
-      missed_.push_back({first, step});
     else
-      missed_.back().last = step;  // out of room: the last run reaches on
+      missed_.push_back({first, step});
   }
   outside_ = outside;
 }

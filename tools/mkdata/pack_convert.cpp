@@ -79,6 +79,11 @@ std::string ConvertPackText(const std::string& utf8, const std::string& sourceNa
 }
 
 void CheckPackAims(const std::string& utf8, const std::string& sourceName) {
+  auto fail = [](std::string where, const std::string& what) {
+    where += ": ";
+    where += what;
+    throw std::runtime_error(where);
+  };
   auto trim = [](std::string t) {
     while (!t.empty() && (t.back() == ' ' || t.back() == '\r')) t.pop_back();
     std::size_t b = 0;
@@ -112,13 +117,12 @@ void CheckPackAims(const std::string& utf8, const std::string& sourceName) {
     } else if (directive == "#aim") {
       aims::Aim aim;
       std::string why;
-      if (!inLesson) throw std::runtime_error(where + ": #aim before the first #lesson");
-      if (!aims::ParseAim(argument, &aim, &why)) throw std::runtime_error(where + ": " + why);
+      if (!inLesson) fail(where, "#aim before the first #lesson");
+      if (!aims::ParseAim(argument, &aim, &why)) fail(where, why);
       aimInLesson = true;
     } else if (directive == "#aimlow" || directive == "#aimhigh" || directive == "#aimpraise") {
-      if (!aimInLesson)
-        throw std::runtime_error(where + ": " + directive + " without an #aim before it in its lesson");
-      if (argument.empty()) throw std::runtime_error(where + ": " + directive + " without its text");
+      if (!aimInLesson) fail(where, directive + " without an #aim before it in its lesson");
+      if (argument.empty()) fail(where, directive + " without its text");
     }
   }
 }

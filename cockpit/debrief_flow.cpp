@@ -331,9 +331,9 @@ std::int32_t BestLessonScore(const std::string& lessonTitle) {
 
 std::string BestStripText(std::int32_t lessonBest, std::int32_t landingBest) {
   if (lessonBest >= 0 && landingBest >= 0)
-    return "أفضل درجة في هذا الدرس: " + std::to_string(lessonBest) +
+    return "أفضل نتيجة في هذا الدرس: " + std::to_string(lessonBest) +
            "، وأفضل هبوط: " + std::to_string(landingBest);
-  if (lessonBest >= 0) return "أفضل درجة في هذا الدرس حتى الآن: " + std::to_string(lessonBest);
+  if (lessonBest >= 0) return "أفضل نتيجة في هذا الدرس حتى الآن: " + std::to_string(lessonBest);
   if (landingBest >= 0) return "أفضل درجة هبوط في هذا الدرس حتى الآن: " + std::to_string(landingBest);
   return {};
 }

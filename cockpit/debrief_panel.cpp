@@ -567,7 +567,7 @@ namespace {
 void AddAims(const flightlog::FlightLog& record, Texts* t) {
   const aims::Tracker& a = record.Aims();
   if (record.LessonIndex() < 0 || a.Count() == 0) return;
-  t->lessonScore = "درجة الدرس: " + std::to_string(record.LessonScore()) + " من 100";
+  t->lessonScore = "نتيجة الدرس: " + std::to_string(record.LessonScore()) + " من 100";
   for (std::size_t i = 0; i < a.Count(); ++i) {
     const aims::Aim& aim = a.AimAt(i);
     const aims::Grade& g = a.GradeAt(i);

@@ -302,7 +302,7 @@ TEST_F(DebriefFlow, TheBestLessonScoreIsKeptBesideTheLandingsAndShownWithIt) {
   EXPECT_EQ(debrief::BestLessonScore("الهبوط"), lessonScore);
   EXPECT_EQ(debrief::BestScore("other lesson"), 70);
   EXPECT_EQ(debrief::BestStripText(lessonScore, landingScore),
-            "أفضل درجة في هذا الدرس: " + std::to_string(lessonScore) +
+            "أفضل نتيجة في هذا الدرس: " + std::to_string(lessonScore) +
                 "، وأفضل هبوط: " + std::to_string(landingScore));
   EXPECT_EQ(debrief::BestStripText(-1, 55), "أفضل درجة هبوط في هذا الدرس حتى الآن: 55");
   EXPECT_EQ(debrief::BestStripText(-1, -1), "");

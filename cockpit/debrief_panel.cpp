@@ -582,8 +582,10 @@ void AddAims(const flightlog::FlightLog& record, Texts* t) {
       if (!line.met && g.worstStep >= 0) {
         const std::string unit = aims::UnitOf(aim.kind);
         const bool fine = aim.kind == aims::Kind::Glide || aim.kind == aims::Kind::Climb;
-        line.detail = "أسوأ انحراف " + std::string(Rlm) + Format(fine ? "%.1f" : "%.0f", std::fabs(g.worst)) +
-                      (unit == "°" ? "" : " ") + unit + " عند " + Clock(g.worstStep);
+        // Degrees as a word: the sign alone would stand on the far side of the number in the
+        // right-to-left run.
+        line.detail = "أسوأ انحراف " + Format(fine ? "%.1f" : "%.0f", std::fabs(g.worst)) + " " +
+                      (unit == "°" ? std::string("درجة") : unit) + " عند " + Clock(g.worstStep);
       }
     }
     t->aims.push_back(std::move(line));

@@ -14,6 +14,7 @@
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
 #include "base/user_files.h"
+#include "cockpit/coach.h"
 #include "cockpit/debrief_view.h"
 #include "lessons/modLessons.h"
 #include "world/cLandScape.h"
@@ -43,10 +44,14 @@ constexpr std::size_t KeepFlights = 50;
 constexpr const char* PictureSuffix = "-debrief.png";
 constexpr const char* FiguresSuffix = "-debrief.txt";
 constexpr const char* BestScoresFile = "best-scores.txt";
+// The best lesson scores, in the same form as the landings' (a file of its own, so that a program
+// of before reads its best-scores.txt as it always did).
+constexpr const char* LessonScoresFile = "lesson-scores.txt";
 
 bool storage_read = false;
 bool storage_reported = false;
 std::map<std::string, std::int32_t> best_scores;
+std::map<std::string, std::int32_t> lesson_scores;
 int best_version = 0;  // changes whenever best_scores does
 std::int32_t strip_mode = -1, strip_lesson = -1;
 int strip_version = -1;
@@ -63,12 +68,9 @@ void ReportStorage(const std::string& why) {
                UserFlightsFolder().c_str(), why.c_str());
 }
 
-void ReadBestScores() {
-  if (storage_read) return;
-  storage_read = true;
-  best_scores.clear();
-  ++best_version;
-  std::FILE* f = std::fopen((UserFlightsFolder() / BestScoresFile).c_str(), "rb");
+void ReadScoreFile(const char* name, std::map<std::string, std::int32_t>* scores) {
+  scores->clear();
+  std::FILE* f = std::fopen((UserFlightsFolder() / name).c_str(), "rb");
   if (!f) return;
   char line[1024];
   while (std::fgets(line, sizeof line, f)) {
@@ -83,15 +85,23 @@ void ReadBestScores() {
       score = score * 10 + (s[i] - '0');
     }
     if (!digits || score > 100) continue;
-    std::int32_t& kept = best_scores[s.substr(tab + 1)];
+    std::int32_t& kept = (*scores)[s.substr(tab + 1)];
     kept = std::max(kept, score);
   }
   std::fclose(f);
 }
 
-std::string BestScoresText() {
+void ReadBestScores() {
+  if (storage_read) return;
+  storage_read = true;
+  ReadScoreFile(BestScoresFile, &best_scores);
+  ReadScoreFile(LessonScoresFile, &lesson_scores);
+  ++best_version;
+}
+
+std::string ScoresText(const std::map<std::string, std::int32_t>& scores) {
   std::string text;
-  for (const auto& [title, score] : best_scores) text += std::to_string(score) + "\t" + title + "\n";
+  for (const auto& [title, score] : scores) text += std::to_string(score) + "\t" + title + "\n";
   return text;
 }
 
@@ -162,7 +172,22 @@ void KeepBest(const flightlog::FlightLog& record) {
   ++best_version;
   std::string why;
   if (!EnsureUserFolder(UserFlightsFolder(), &why) ||
-      !WriteFileAtomically(UserFlightsFolder() / BestScoresFile, BestScoresText(), &why))
+      !WriteFileAtomically(UserFlightsFolder() / BestScoresFile, ScoresText(best_scores), &why))
+    ReportStorage(why);
+}
+
+// Keeps the lesson's score of the flight when it is the lesson's best.
+void KeepBestLesson(const flightlog::FlightLog& record) {
+  if (record.LessonIndex() < 0) return;
+  ReadBestScores();
+  const std::int32_t score = record.LessonScore();
+  auto it = lesson_scores.find(record.Title());
+  if (it != lesson_scores.end() && it->second >= score) return;
+  lesson_scores[record.Title()] = score;
+  ++best_version;
+  std::string why;
+  if (!EnsureUserFolder(UserFlightsFolder(), &why) ||
+      !WriteFileAtomically(UserFlightsFolder() / LessonScoresFile, ScoresText(lesson_scores), &why))
     ReportStorage(why);
 }
 
@@ -207,6 +232,7 @@ void Debrief(flightlog::FlightEnd end) {
   current = 1 - current;
   ++flights_ended;
   if (!replaying) kept_stem.clear();
+  coach::EndFlight();
   if (!enabled || !record.WorthDebrief()) return;
   if (replaying) {
     // Composed for the screen only: a replay leaves no trace in the flights folder.
@@ -222,6 +248,7 @@ void Debrief(flightlog::FlightEnd end) {
     return;
   }
   KeepBest(record);
+  KeepBestLesson(record);
   const std::int32_t best = record.LessonIndex() >= 0 ? BestScore(record.Title()) : -1;
   picture.texts = TextsFor(record, best);
   // What Esc does under the debrief.
@@ -242,6 +269,7 @@ void BeginFlight() {
                              ? &Lessons[static_cast<std::size_t>(LessonIndex)]
                              : nullptr;
   flights[current].Begin(LessonIndex, lesson, &GroundAt);
+  coach::BeginFlight(flights[current]);
 }
 
 std::string Figure(const char* format, double v) {
@@ -362,6 +390,9 @@ void BeforeLessonStep() {
       KeyState[vk::Return] = 0;
       shown = false;
       HidePicture();
+    } else if (LessonMode == Briefing) {
+      // The briefing under it is not paged while the debrief covers it.
+      for (int key : {vk::Up, vk::Down, vk::Left, vk::Right}) KeyState[key] = 0;
     } else if (InFlight(LessonMode)) {
       // The aircraft waits on the runway while the debrief is read.
       for (int key : {vk::Key0, vk::Key1, vk::Key2, vk::Key3, vk::KeyI, vk::Up, vk::Down, vk::Left, vk::Right,
@@ -397,10 +428,20 @@ void AfterLessonStep() {
         record = &flights[current];
       }
       const landing::StepSample s = flightlog::SampleAircraft(ap);
-      const std::int32_t checkpoint =
-          LessonMode == Flight && LessonIndex == before.lesson ? CheckpointIndex : 0;
-      record->Step(s, Land().GetHeight(s.position.x, s.position.z), checkpoint);
-      if (before.mode == Flight && LessonMode == Briefing && LessonIndex == before.lesson + 1) {
+      const bool passedNow =
+          before.mode == Flight && LessonMode == Briefing && LessonIndex == before.lesson + 1;
+      // The step that passes the lesson passes its last checkpoint; one that leaves the flight keeps
+      // what was passed.
+      std::int32_t checkpoint = 0;
+      if (LessonMode == Flight && LessonIndex == before.lesson)
+        checkpoint = CheckpointIndex;
+      else if (passedNow)
+        checkpoint = static_cast<std::int32_t>(record->Checkpoints().size());
+      else if (before.mode == Flight)
+        checkpoint = record->Passed();
+      record->Step(s, Land().GetHeight(s.position.x, s.position.z), checkpoint, ap.flap);
+      if (before.mode == Flight) coach::WatchStep(*record);
+      if (passedNow) {
         record->MarkPassed(static_cast<std::int32_t>(record->Checkpoints().size()) - 1);
         Debrief(flightlog::FlightEnd::LessonPassed);
       } else if (before.escape || !InFlight(LessonMode)) {
@@ -415,11 +456,26 @@ void AfterLessonStep() {
     strip_version = best_version;
     std::string strip;
     if (LessonMode == Briefing && LessonIndex >= 0 && LessonIndex < LessonCount) {
-      const std::int32_t best = BestScore(Lessons[static_cast<std::size_t>(LessonIndex)].title);
-      if (best >= 0) strip = "أفضل درجة هبوط في هذا الدرس حتى الآن: " + std::to_string(best);
+      const std::string& title = Lessons[static_cast<std::size_t>(LessonIndex)].title;
+      strip = BestStripText(BestLessonScore(title), BestScore(title));
     }
     ShowBestStrip(strip);
   }
+}
+
+std::int32_t BestLessonScore(const std::string& lessonTitle) {
+  ReadBestScores();
+  const auto it = lesson_scores.find(lessonTitle);
+  return it == lesson_scores.end() ? -1 : it->second;
+}
+
+std::string BestStripText(std::int32_t lessonBest, std::int32_t landingBest) {
+  if (lessonBest >= 0 && landingBest >= 0)
+    return "أفضل نتيجة في هذا الدرس: " + std::to_string(lessonBest) +
+           "، وأفضل هبوط: " + std::to_string(landingBest);
+  if (lessonBest >= 0) return "أفضل نتيجة في هذا الدرس حتى الآن: " + std::to_string(lessonBest);
+  if (landingBest >= 0) return "أفضل درجة هبوط في هذا الدرس حتى الآن: " + std::to_string(landingBest);
+  return {};
 }
 
 std::int32_t BestScore(const std::string& lessonTitle) {
@@ -432,6 +488,7 @@ void ResetStorageForTests() {
   storage_read = false;
   storage_reported = false;
   best_scores.clear();
+  lesson_scores.clear();
   ++best_version;
 }
 
@@ -469,6 +526,27 @@ std::string FiguresText(const flightlog::FlightLog& record, const Texts& texts) 
     t += k + "all wheels on the strip: " + (d.onPavement ? "yes" : "no") + "\n";
     t += k + "rolled m: " + Figure("%.0f", d.rollDistance) + (d.stopped ? " to a stop" : "") + "\n";
   }
+  if (!texts.lessonScore.empty()) t += "lesson score: " + std::to_string(record.LessonScore()) + "\n";
+  const aims::Tracker& goals = record.Aims();
+  for (std::size_t i = 0; i < goals.Count(); ++i) {
+    const aims::Aim& aim = goals.AimAt(i);
+    const aims::Grade& g = goals.GradeAt(i);
+    const std::string k = "aim " + std::to_string(i + 1) + " ";
+    t += k + aims::KindWord(aim.kind) + " " +
+         (aim.to < 0 ? std::string("all") : std::to_string(aim.from) + "-" + std::to_string(aim.to)) + ": ";
+    if (!g.Graded(aim.kind)) {
+      t += "not flown\n";
+      continue;
+    }
+    t += std::string(aims::Met(aim, g) ? "met" : "missed") + ", within " + Figure("%.0f", 100.0 * g.Share()) +
+         "% of " + Figure("%.1f", static_cast<double>(g.steps) / landing::StepsPerSecond) + " s";
+    if (g.worstStep >= 0)
+      t += ", worst " + Figure("%.2f", g.worst) + " at " + Clock(g.worstStep) + " (" +
+           Figure("%.1f", g.worstAt.x) + ", " + Figure("%.1f", g.worstAt.z) + ")";
+    t += "\n";
+  }
+  for (const Texts::AimLine& line : texts.aims)
+    t += "aim line: " + line.text + (line.detail.empty() ? "" : "، " + line.detail) + "\n";
   if (!texts.faults.empty()) {
     t += "faults:";
     for (std::size_t i = 0; i < texts.faults.size(); ++i) t += (i ? "، " : " ") + texts.faults[i];

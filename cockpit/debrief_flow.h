@@ -41,6 +41,11 @@ bool DebriefShown();
 
 // The best landing score kept for a lesson title, -1 when none. Read from the flights folder once.
 std::int32_t BestScore(const std::string& lessonTitle);
+// The best lesson score (0..100: the aims and the landing, see aims::LessonScore) kept for a lesson
+// title, -1 when none; kept in lesson-scores.txt beside best-scores.txt.
+std::int32_t BestLessonScore(const std::string& lessonTitle);
+// The strip under a briefing: the best lesson and landing scores kept (-1: none); empty for none.
+std::string BestStripText(std::int32_t lessonBest, std::int32_t landingBest);
 // Forgets what was read of the flights folder (tests change it between cases).
 void ResetStorageForTests();
 

@@ -25,6 +25,8 @@ constexpr Rgb FaultColour{1.0, 0.66, 0.45};
 constexpr Rgb Gold{0.95, 0.80, 0.35};
 constexpr Rgb Missed{0.80, 0.12, 0.12};
 constexpr Rgb TrackColour{TrackRgb[0] / 255.0, TrackRgb[1] / 255.0, TrackRgb[2] / 255.0};
+constexpr Rgb MissedTrackColour{MissedTrackRgb[0] / 255.0, MissedTrackRgb[1] / 255.0,
+                                MissedTrackRgb[2] / 255.0};
 
 // The layout at the base size.
 constexpr double MapLeft = 20, MapTop = 92, MapWidth = 600, MapHeight = 400;
@@ -204,6 +206,20 @@ void DrawMap(cairo_t* cr, Writer& w, const flightlog::FlightLog& record, const M
         SetColour(cr, TrackColour);
         cairo_set_line_width(cr, 2.6);
       }
+      cairo_stroke(cr);
+    }
+    // Over it, where an aim was missed between two points, the missed colour.
+    const aims::Tracker& aimTrack = record.Aims();
+    if (aimTrack.Count() > 0) {
+      for (int i = 1; i < n; ++i) {
+        const flightlog::TrackPoint& a = record.Track(i - 1);
+        const flightlog::TrackPoint& b = record.Track(i);
+        if (!aimTrack.MissedBetween(a.step, b.step)) continue;
+        cairo_move_to(cr, view.PixelX(a.x), view.PixelY(a.z));
+        cairo_line_to(cr, view.PixelX(b.x), view.PixelY(b.z));
+      }
+      SetColour(cr, MissedTrackColour);
+      cairo_set_line_width(cr, 2.6);
       cairo_stroke(cr);
     }
     const flightlog::TrackPoint& s = record.Track(0);
@@ -503,8 +519,21 @@ void DrawColumn(cairo_t* cr, Writer& w, const flightlog::FlightLog& record, cons
     cairo_fill(cr);
     y += 30;
   }
+  if (!texts.lessonScore.empty()) {
+    w.Show(texts.lessonScore, 17, cx, y, Gold, 0.5);
+    y += 28;
+  }
+  for (const Texts::AimLine& a : texts.aims) {
+    w.Show(a.text, 15, ColumnRight, y, a.met ? Teal : FaultColour, 1.0);
+    y += 22;
+    if (!a.detail.empty()) {
+      w.Show(a.detail, 13, ColumnRight, y, Muted, 1.0);
+      y += 20;
+    }
+  }
   y = std::max(y + 8, 372.0);
   for (const auto& [label, value] : texts.figures) {
+    if (y + 26 > BaseHeight - 8) break;  // with many aims the figures go to the kept text only
     w.Show(label, 16, ColumnRight, y, Muted, 1.0);
     w.Show(value, 16, ColumnLeft, y, White, 0.0);
     cairo_move_to(cr, ColumnLeft, y + 25.5);
@@ -531,6 +560,40 @@ std::string Clock(std::int64_t steps) {
                 static_cast<long long>(seconds % 60));
   return buffer;
 }
+
+namespace {
+
+// The aims of the lesson as flown: each one graded, named with how much of its time it was held,
+// and a missed one with its worst deviation and when.
+void AddAims(const flightlog::FlightLog& record, Texts* t) {
+  const aims::Tracker& a = record.Aims();
+  if (record.LessonIndex() < 0 || a.Count() == 0) return;
+  t->lessonScore = "نتيجة الدرس: " + std::to_string(record.LessonScore()) + " من 100";
+  for (std::size_t i = 0; i < a.Count(); ++i) {
+    const aims::Aim& aim = a.AimAt(i);
+    const aims::Grade& g = a.GradeAt(i);
+    if (!g.Graded(aim.kind)) continue;
+    Texts::AimLine line;
+    line.met = aims::Met(aim, g);
+    const std::string name = aims::NameOf(aim.kind);
+    if (aim.kind == aims::Kind::Stopped) {
+      line.text = line.met ? "توقفت على المدرج" : "لم تتوقف على المدرج";
+    } else {
+      line.text = name + ": في " + Format("%.0f", 100.0 * g.Share()) + "% من الوقت";
+      if (!line.met && g.worstStep >= 0) {
+        const std::string unit = aims::UnitOf(aim.kind);
+        const bool fine = aim.kind == aims::Kind::Glide || aim.kind == aims::Kind::Climb;
+        // Degrees as a word: the sign alone would stand on the far side of the number in the
+        // right-to-left run.
+        line.detail = "أسوأ انحراف " + Format(fine ? "%.1f" : "%.0f", std::fabs(g.worst)) + " " +
+                      (unit == "°" ? std::string("درجة") : unit) + " عند " + Clock(g.worstStep);
+      }
+    }
+    t->aims.push_back(std::move(line));
+  }
+}
+
+}  // namespace
 
 Texts TextsFor(const flightlog::FlightLog& record, std::int32_t bestScore) {
   Texts t;
@@ -590,6 +653,7 @@ Texts TextsFor(const flightlog::FlightLog& record, std::int32_t bestScore) {
     t.figures.push_back({"عدد مرات الهبوط في الرحلة", std::to_string(record.Landing().Count())});
   if (bestScore >= 0) t.best = "أفضل درجة في هذا الدرس: " + std::to_string(bestScore);
   t.footer = " <Enter>للاستمرار اضغط";
+  AddAims(record, &t);
   return t;
 }
 

@@ -32,6 +32,14 @@ struct Texts {
   std::vector<std::pair<std::string, std::string>> figures;  // label, value
   std::string best;
   std::string footer;
+  // The lesson's score (aims and landing) and each graded aim: met or not, and for a missed one
+  // its worst deviation and when.
+  std::string lessonScore;
+  struct AimLine {
+    std::string text, detail;
+    bool met;
+  };
+  std::vector<AimLine> aims;
 };
 // bestScore < 0: no best kept for this lesson yet.
 Texts TextsFor(const flightlog::FlightLog& record, std::int32_t bestScore);
@@ -51,6 +59,8 @@ std::optional<MapView> InsetFor(const flightlog::FlightLog& record, Size size);
 
 // The colour of the track on the map (red, green, blue), kept for nothing else.
 constexpr std::uint8_t TrackRgb[3] = {236, 40, 200};
+// Where an aim was missed the track is drawn in this colour instead, kept for nothing else.
+constexpr std::uint8_t MissedTrackRgb[3] = {255, 150, 0};
 
 using GroundHeight = float (*)(float x, float z);
 

@@ -38,6 +38,12 @@ void FlightLog::Begin(std::int32_t lessonIndex, const Lesson* lesson, float grou
     }
   }
   analyzer_.Begin();
+  if (lesson)
+    aimList_ = lesson->aims;
+  else
+    aimList_.clear();
+  aims_.Begin(lesson ? &aimList_ : nullptr);
+  situation_ = aims::Situation{};
 }
 
 void FlightLog::Append(const landing::StepSample& s, float groundHeight) {
@@ -51,7 +57,8 @@ void FlightLog::Append(const landing::StepSample& s, float groundHeight) {
                                                      static_cast<std::int32_t>(steps_)};
 }
 
-void FlightLog::Step(const landing::StepSample& s, float groundHeight, std::int32_t checkpointIndex) {
+void FlightLog::Step(const landing::StepSample& s, float groundHeight, std::int32_t checkpointIndex,
+                     float flap) {
   if (!running_) return;
   ++steps_;
   analyzer_.Step(s);
@@ -59,6 +66,10 @@ void FlightLog::Step(const landing::StepSample& s, float groundHeight, std::int3
     for (std::int32_t i = lastCheckpoint_; i < checkpointIndex; ++i) MarkPassed(i);
   }
   lastCheckpoint_ = checkpointIndex;
+  situation_ = {s.position,       s.velocity,    s.position.y - groundHeight,
+                s.wheelClearance, s.wheelsPaved, s.bank,
+                s.pitch,          flap,          s.crashed};
+  aims_.Step(situation_, checkpointIndex, steps_);
   if (steps_ == 1 || steps_ % spacing_ == 0) Append(s, groundHeight);
   last_ = s;
   lastGround_ = groundHeight;
@@ -78,6 +89,23 @@ void FlightLog::Finish(FlightEnd end) {
   analyzer_.Finish();
   running_ = false;
   end_ = end;
+  aims_.Finish(
+      end == FlightEnd::LessonPassed ? static_cast<std::int32_t>(checkpoints_.size()) : lastCheckpoint_,
+      end == FlightEnd::LessonPassed);
+}
+
+bool FlightLog::Lands() const {
+  // A stop is a landing; a touch is one where the wheels met the runway.
+  return std::any_of(checkpoints_.begin(), checkpoints_.end(), [&](const CheckpointMark& m) {
+    return m.kind == Stop || ((m.kind == Touch || m.kind == TouchClimb) && analyzer_.Count() > 0);
+  });
+}
+
+std::int32_t FlightLog::LessonScore() const {
+  const landing::Touchdown* last = analyzer_.Last();
+  const bool crashed = end_ == FlightEnd::Crash || analyzer_.CrashPoint() != nullptr;
+  return aims::LessonScore(aims_, Lands(), last ? last->score : -1, CheckpointsPassed(),
+                           static_cast<std::int32_t>(checkpoints_.size()), crashed);
 }
 
 int FlightLog::CheckpointsPassed() const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lessons/aims.h"
 #include "lessons/landing_analysis.h"
 #include "quillon_types.h"
 
@@ -41,8 +42,10 @@ class FlightLog {
 
   // lesson == nullptr: free flight. Copies what the debrief shows of the lesson.
   void Begin(std::int32_t lessonIndex, const Lesson* lesson, float groundAtCheckpoint(float x, float z));
-  // One step as the aircraft stands after it, with the lesson's current checkpoint index.
-  void Step(const landing::StepSample& s, float groundHeight, std::int32_t checkpointIndex);
+  // One step as the aircraft stands after it, with the lesson's current checkpoint index and the
+  // flaps (radians, as the aircraft holds them) for the aims.
+  void Step(const landing::StepSample& s, float groundHeight, std::int32_t checkpointIndex,
+            float flap = 0.0f);
   // The checkpoint `index` passed in the step just recorded.
   void MarkPassed(std::int32_t index);
   void Finish(FlightEnd end);
@@ -57,6 +60,15 @@ class FlightLog {
   const std::vector<CheckpointMark>& Checkpoints() const { return checkpoints_; }
   int CheckpointsPassed() const;
   const landing::Analyzer& Landing() const { return analyzer_; }
+  // The lesson's aims as flown so far (none in free flight), and what they read in the last step.
+  const aims::Tracker& Aims() const { return aims_; }
+  const aims::Situation& LastSituation() const { return situation_; }
+  // The checkpoints passed when the last step was recorded.
+  std::int32_t Passed() const { return lastCheckpoint_; }
+  // The lesson lands: it has a Stop checkpoint, or a Touch one and the wheels touched.
+  bool Lands() const;
+  // The lesson's score (aims::LessonScore) for the flight as it stands.
+  std::int32_t LessonScore() const;
   // Worth a debrief: the aircraft was in the air for two seconds, touched down or crashed.
   bool WorthDebrief() const;
 
@@ -74,6 +86,9 @@ class FlightLog {
   bool running_ = false;
   FlightEnd end_ = FlightEnd::Running;
   landing::Analyzer analyzer_;
+  std::vector<aims::Aim> aimList_;
+  aims::Tracker aims_;
+  aims::Situation situation_{};
   landing::StepSample last_{};
   float lastGround_ = 0.0f;
 };

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -31,6 +32,7 @@ std::int32_t LessonCount = 0;
 std::vector<std::string> StartText, SuccessText;
 std::string LessonFooter, SuccessFooter;
 std::int32_t LessonIndex = 0, LessonMode = Welcome, CheckpointIndex = 0, RaiseCountdown = 0;
+std::int32_t LessonReached = 0;
 
 const char* const WelcomeTitle = "أهلا وسهلا بك في تعليم الطيران  ";
 const char* const WelcomeFooter = "Quennar للبرمجة والتصميم";
@@ -203,6 +205,7 @@ void PassCheckpoint() {
   if (CheckpointIndex < Lessons[static_cast<std::size_t>(LessonIndex)].checkpointCount) return;
   PlayWin();
   LessonIndex = LessonIndex + 1;
+  LessonReached = std::max(LessonReached, LessonIndex);
   SetLessonMode(Briefing);
 }
 
@@ -258,7 +261,35 @@ void CheckpointStep() {
   }
 }
 
+// An aim or one of its prompts. A pack written without aims never has these lines; one that is not
+// understood is named on standard error and left out, and the lessons load as they would without.
+void ReadAimLine(const std::string& path, const std::string& where, const std::string& directive,
+                 const std::string& argument) {
+  if (Lessons.empty()) {
+    PackError(path, where + directive + " before the first #lesson is left out");
+    return;
+  }
+  std::vector<aims::Aim>& aims = Lessons.back().aims;
+  if (directive == "#aim") {
+    aims::Aim aim;
+    std::string why;
+    if (aims::ParseAim(argument, &aim, &why))
+      aims.push_back(std::move(aim));
+    else
+      PackError(path, where + why + "; the aim is left out");
+    return;
+  }
+  if (aims.empty()) {
+    PackError(path, where + directive + " without an #aim before it in its lesson is left out");
+    return;
+  }
+  aims::Aim& aim = aims.back();
+  (directive == "#aimlow" ? aim.promptLow : directive == "#aimhigh" ? aim.promptHigh : aim.praise) = argument;
+}
+
 }  // namespace
+
+std::int32_t ProgressToKeep() { return std::max(LessonIndex, LessonReached); }
 
 std::string Utf8FromWindows1256(std::string_view bytes) {
   std::string out;
@@ -389,6 +420,7 @@ bool LoadMissionPack() {
   LessonFooter.clear();
   SuccessFooter.clear();
   LessonIndex = 0;
+  LessonReached = 0;
   CheckpointIndex = 0;
 
   std::string path;
@@ -464,6 +496,9 @@ bool LoadMissionPack() {
       }
       readBlock(&Lessons.back().text);
       Lessons.back().hasText = true;
+    } else if (directive == "#aim" || directive == "#aimlow" || directive == "#aimhigh" ||
+               directive == "#aimpraise") {
+      ReadAimLine(path, where, directive, argument);
     }
     // Any other directive is ignored.
   }
@@ -493,6 +528,7 @@ bool LoadMissionPack() {
   }
 
   if (!ReadProgress(ProgressFilePath().string())) return false;
+  LessonReached = LessonIndex;
   written_index = LessonIndex;
   pack_loaded = true;
   return true;
@@ -507,9 +543,9 @@ void SaveProgress() {
   std::string bytes, why;
   const FileRead read = ReadRegularFile(path, std::numeric_limits<std::uintmax_t>::max(), &bytes, &why);
   if (bytes.size() < 4) bytes.assign(4, '\0');
-  const auto v = static_cast<std::uint32_t>(LessonIndex);
+  const auto v = static_cast<std::uint32_t>(ProgressToKeep());
   for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  written_index = LessonIndex;
+  written_index = ProgressToKeep();
   // Something other than a file in its place, or a file whose other bytes cannot be read, is not
   // replaced.
   if ((read == FileRead::Read || read == FileRead::Missing) && WriteFileAtomically(path, bytes, &why)) {
@@ -523,7 +559,7 @@ void SaveProgress() {
 }
 
 void SaveProgressIfChanged() {
-  if (pack_loaded && progress_keeping && LessonIndex != written_index) SaveProgress();
+  if (pack_loaded && progress_keeping && ProgressToKeep() != written_index) SaveProgress();
 }
 
 void SetProgressKeeping(bool on) { progress_keeping = on; }
@@ -586,6 +622,28 @@ struct ProgramControls {
 
 void SetSteeringHook(SteeringHook hook) { steering_hook = hook; }
 
+namespace {
+
+// Left or Down: the next lesson reached (to the left, as an Arabic page turns); Right or Up: the
+// one before. The lessons up to the furthest reached, and the success panel once it was.
+void PageBriefing() {
+  int step = 0;
+  for (const auto& [key, by] : {std::pair{vk::Left, 1}, {vk::Down, 1}, {vk::Right, -1}, {vk::Up, -1}}) {
+    if (!KeyState[key]) continue;
+    KeyState[key] = 0;
+    step += by;
+  }
+  if (step == 0) return;
+  const std::int32_t last = std::min(ProgressToKeep(), LessonCount);
+  const std::int32_t page = std::clamp(LessonIndex + (step > 0 ? 1 : -1), 0, std::max(0, last));
+  if (page == LessonIndex) return;
+  LessonReached = ProgressToKeep();
+  LessonIndex = page;
+  ShowBriefing();
+}
+
+}  // namespace
+
 void ApplyControls() {
   ProgramControls controls{AP()};
   ApplyControlsTo(controls);
@@ -612,18 +670,20 @@ void LessonStep() {
       break;
     case Briefing:
       MuteFlightSounds();
+      PageBriefing();
       if (KeyState[vk::Return]) {
         KeyState[vk::Return] = 0;
         if (LessonIndex < LessonCount) {
           SetLessonMode(Flight);
         } else {
           LessonIndex = 0;
+          LessonReached = 0;  // the course is started over
           SetLessonMode(Welcome);
         }
       }
       if (KeyState[vk::Escape]) {
         KeyState[vk::Escape] = 0;
-        if (LessonIndex >= LessonCount) LessonIndex = 0;
+        if (LessonIndex >= LessonCount) LessonIndex = LessonReached = 0;
         SetLessonMode(Welcome);
       }
       break;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lessons/aims_format.h"
 #include "quillon_types.h"
 
 enum LessonModes : std::int32_t { Welcome = 0, Briefing = 1, Flight = 2, FreeFlight = 3 };
@@ -20,6 +21,7 @@ struct Lesson {
   std::string title;              // UTF-8
   std::vector<std::string> text;  // UTF-8 lines
   bool hasText = false;           // a #text block was given
+  std::vector<aims::Aim> aims;    // #aim lines with their prompts, in file order
 };
 
 extern std::vector<Lesson> Lessons;
@@ -32,6 +34,11 @@ extern std::int32_t LessonIndex;
 extern std::int32_t LessonMode;
 extern std::int32_t CheckpointIndex;
 extern std::int32_t RaiseCountdown;
+// The furthest lesson reached, which the progress file keeps: on a briefing Left/Right (or Up/Down)
+// page LessonIndex through the lessons up to it, and flying an earlier one again keeps it. The file
+// holds the greater of the two, so that LessonIndex set on its own is kept as before.
+extern std::int32_t LessonReached;
+std::int32_t ProgressToKeep();
 
 // Reads the pack named by the command line (or "\lemsa.nls" in the program folder) and the
 // progress file "\ps.cfg". False on any error, after one line on standard error naming it; a pack

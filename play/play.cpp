@@ -42,6 +42,7 @@ bool IsFlightMode(std::int32_t mode) { return mode == Flight || mode == FreeFlig
 struct BeforeReplay {
   FlightState flight;  // the aircraft, the camera, the generator, the lesson state
   std::int32_t mode = Welcome;
+  std::int32_t reached = 0;  // the lesson reached, which a lesson passed in the replay moves on
   D3DXMATRIX view{}, world{};
   D3DXCOLOR sun{}, ambient{}, highlight{};
   float gauges[2]{}, pitchDial[2]{}, bankDial[2]{};
@@ -213,6 +214,7 @@ BeforeReplay Capture(std::int32_t lesson) {
   BeforeReplay b;
   b.flight = CaptureState(lesson);
   b.mode = LessonMode;
+  b.reached = LessonReached;
   b.view = ViewMatrix;
   b.world = ap.world;
   b.sun = ap.sunColour, b.ambient = ap.ambientColour, b.highlight = ap.highlightColour;
@@ -243,6 +245,7 @@ void Restore(const BeforeReplay& b, std::int32_t lesson) {
   SetLessonMode(b.mode);
   // SetLessonMode shows the panel (and a briefing starts its checkpoints again): as it was.
   CheckpointIndex = b.flight.checkpointIndex;
+  LessonReached = b.reached;
   s.input = b.input;
   s.flagsBefore = b.flagsBefore;
   s.step = b.step;

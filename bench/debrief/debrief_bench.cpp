@@ -3,7 +3,10 @@
 //   height plot) at the program's start size on a 1920 x 1080 display, against its budget of 50 ms;
 //   the PNG it is kept as is timed beside it (written once per flight, not per frame);
 // - recording one step of the flight (the aircraft's state read, the landing analysis, the track)
-//   against the aircraft's own step, and the allocations one recorded step makes (0).
+//   against the aircraft's own step, and the allocations one recorded step makes (0);
+// - the aims and the coach: a flight step (the aircraft's step and its recording) with the
+//   cross-country lesson's five aims all active and the coach deciding what to say, against the
+//   same step of the same lesson without aims or coach.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <stb_image.h>
@@ -17,10 +20,12 @@
 #include "base/frame_state.h"
 #include "base/modUtil.h"
 #include "base/paths.h"
+#include "cockpit/coach.h"
 #include "cockpit/debrief_panel.h"
 #include "counting_new.h"
 #include "lessons/flight_log.h"
 #include "lessons/modLessons.h"
+#include "median_timing.h"
 #include "world/cLandScape.h"
 
 namespace {
@@ -162,6 +167,55 @@ void BM_RecordStep(benchmark::State& state) {
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / n;
 }
 BENCHMARK(BM_RecordStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_AimsAndCoachStep(benchmark::State& state) {
+  Setup& s = Get();
+  if (!s.ok) {
+    state.SkipWithError("the program folder's land or mission pack cannot be read");
+    return;
+  }
+  AirportPos1 = D3DXVECTOR3{380.0f, 2.54902f, 1000.0f};
+  cAP& ap = CreateAP(cAP::Graphics::None);
+  // Every aim of the lesson active at every step: the most the shipped lessons ask of a step.
+  Lesson with = Lessons.back();
+  for (aims::Aim& a : with.aims) a.from = 0, a.to = -1;
+  Lesson without = with;
+  without.aims.clear();
+  flightlog::FlightLog plain, coached;
+  coach::Coach coach;
+  constexpr int Steps = 2048;
+  long allocations = 0;
+  auto fly = [&](flightlog::FlightLog& record, const Lesson& lesson, bool withCoach) {
+    SeedRandom(1.0f);
+    ap.Reset();
+    ap.SetEngineMode(EngineFull);
+    record.Begin(LessonCount - 1, &lesson, &Ground);
+    if (withCoach) coach.Begin(record);
+    const long before = CountedAllocations.load();
+    for (int i = 0; i < Steps; ++i) {
+      ap.Step();
+      const landing::StepSample sample = flightlog::SampleAircraft(ap);
+      record.Step(sample, Land().GetHeight(sample.position.x, sample.position.z), 0, ap.flap);
+      if (withCoach) benchmark::DoNotOptimize(coach.Step(record));
+    }
+    if (withCoach) allocations += CountedAllocations.load() - before;
+  };
+  double baseNs = 0, aimsNs = 0;
+  for (auto _ : state) {
+    // Alternating, so that the machine's other work falls on both alike.
+    for (int round = 0; round < 4; ++round) {
+      baseNs += MedianNs([&] { fly(plain, without, false); }, Steps, 9);
+      aimsNs += MedianNs([&] { fly(coached, with, true); }, Steps, 9);
+    }
+  }
+  const double rounds = static_cast<double>(state.iterations()) * 4;
+  state.counters["step_us"] = baseNs / rounds / 1000;
+  state.counters["with_aims_and_coach_us"] = aimsNs / rounds / 1000;
+  state.counters["added_percent"] = 100.0 * (aimsNs - baseNs) / baseNs;
+  state.counters["budget_percent"] = 1.0;
+  state.counters["allocs_per_step"] = static_cast<double>(allocations) / (rounds * 9 * Steps);
+}
+BENCHMARK(BM_AimsAndCoachStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Any bytes as the mission pack beside the program, read the way start-up reads it. A refused pack
 // is fine; an accepted one must hold what the lesson flow relies on, every text must be UTF-8 for
-// the panel's text layout, and the progress file must keep its bytes whatever the pack holds.
+// the panel's text layout, every aim must be one the coach and the debrief can read, and the
+// progress file must keep its bytes whatever the pack holds.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "base/frame_state.h"
 #include "base/paths.h"
 #include "fuzz_support.h"
+#include "lessons/aims.h"
 #include "lessons/modLessons.h"
 
 namespace {
@@ -40,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!loaded) return 0;
 
   FUZZ_CHECK(LessonCount >= 1 && static_cast<std::size_t>(LessonCount) == Lessons.size());
+  // A step on the home runway's final, where every kind of aim reads something.
+  aims::Situation situation;
+  situation.position = {520.0f, 8.0f, 999.5f};
+  situation.velocity = {-0.04f, -0.002f, 0.0f};
+  situation.heightAboveGround = situation.wheelClearance = 5.0f;
+  situation.flap = -0.3f;
   FUZZ_CHECK(LessonIndex == (LessonCount > 2 ? 2 : 0));
   FUZZ_CHECK(!StartText.empty() && !SuccessText.empty());
   CheckText(StartText);
@@ -55,6 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // at 0 here).
     for (const D3DXVECTOR3& p : lesson.positions)
       FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    // An accepted aim holds a leg that runs forward, a finite band that is not upside down, and
+    // prompts the panel can lay out; reading it and grading it stay finite.
+    for (const aims::Aim& aim : lesson.aims) {
+      FUZZ_CHECK(aim.kind < aims::Kind::Count);
+      FUZZ_CHECK(aim.from >= 0 && (aim.to < 0 || aim.to > aim.from));
+      FUZZ_CHECK(std::isfinite(aim.low) && std::isfinite(aim.high) && aim.low <= aim.high);
+      FUZZ_CHECK(std::isfinite(aim.reference));
+      FUZZ_CHECK(fuzz::IsUtf8(aim.promptLow) && fuzz::IsUtf8(aim.promptHigh) && fuzz::IsUtf8(aim.praise));
+      FUZZ_CHECK(fuzz::IsUtf8(aims::PromptBelow(aim)) && !aims::PromptBelow(aim).empty());
+      const aims::Reading r = aims::Read(aim, situation);
+      FUZZ_CHECK(std::isfinite(r.value) && std::isfinite(r.deviation));
+    }
+    aims::Tracker tracker;
+    tracker.Begin(&lesson.aims);
+    for (std::int32_t passed = 0; passed <= lesson.checkpointCount; ++passed)
+      tracker.Step(situation, passed, passed + 1);
+    tracker.Finish(lesson.checkpointCount, true);
+    const std::int32_t score = aims::LessonScore(tracker, true, 50, 1, lesson.checkpointCount, false);
+    FUZZ_CHECK(score >= 0 && score <= 100);
   }
   // The accessors the flight uses stay inside the lessons whatever the indices.
   for (std::int32_t lesson = -1; lesson <= LessonCount; ++lesson) {

@@ -1,5 +1,6 @@
 // The debrief in the lesson flow: when it is shown, the keys it takes, the files it keeps in the
 // flights folder and the best score of a lesson; and the recording's storage.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,6 +18,8 @@
 #include "bench/counting_new.h"
 #include "cockpit/debrief_flow.h"
 #include "cockpit/debrief_panel.h"
+#include "cockpit/debrief_view.h"
+#include "cockpit/message_panel.h"
 #include "device/bridge.h"
 #include "lessons/flight_log.h"
 #include "lessons/modLessons.h"
@@ -288,6 +291,39 @@ TEST_F(DebriefFlow, BrokenLinesOfTheBestScoresAreSkipped) {
   EXPECT_EQ(debrief::BestScore("الهبوط"), 80);
   EXPECT_EQ(debrief::BestScore("other"), 55);
   EXPECT_EQ(debrief::BestScore("too high"), -1);
+}
+
+// The lesson's score is kept in a file of its own beside the landings' (which reads as before), and
+// the strip under the briefing shows both, inside its frame.
+TEST_F(DebriefFlow, TheBestLessonScoreIsKeptBesideTheLandingsAndShownWithIt) {
+  fs::create_directories(flights_);
+  std::ofstream(flights_ / "best-scores.txt") << "70\tother lesson\n";  // a file of before
+  EXPECT_EQ(debrief::BestLessonScore("الهبوط"), -1);
+  FlyLanding(0.001f, true);
+  const flightlog::FlightLog& flight = debrief::DebriefedFlight();
+  const int landingScore = flight.Landing().Last()->score;
+  const int lessonScore = flight.LessonScore();
+  EXPECT_EQ(lessonScore, landingScore) << "a lesson without aims is its landing";
+  EXPECT_EQ(ReadAll(flights_ / "lesson-scores.txt"), std::to_string(lessonScore) + "\tالهبوط\n");
+  EXPECT_EQ(ReadAll(flights_ / "best-scores.txt"),
+            "70\tother lesson\n" + std::to_string(landingScore) + "\tالهبوط\n");
+  debrief::ResetStorageForTests();
+  EXPECT_EQ(debrief::BestLessonScore("الهبوط"), lessonScore);
+  EXPECT_EQ(debrief::BestScore("other lesson"), 70);
+  EXPECT_EQ(debrief::BestStripText(lessonScore, landingScore),
+            "أفضل نتيجة في هذا الدرس: " + std::to_string(lessonScore) +
+                "، وأفضل هبوط: " + std::to_string(landingScore));
+  EXPECT_EQ(debrief::BestStripText(-1, 55), "أفضل درجة هبوط في هذا الدرس حتى الآن: 55");
+  EXPECT_EQ(debrief::BestStripText(-1, -1), "");
+  // The longest strip fits inside the frame at the strip's 19 pixels.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+  cairo_t* cr = cairo_create(surface);
+  {
+    panel::PanelText writer(cr);
+    EXPECT_LT(writer.Measure(debrief::BestStripText(100, 100), 19).width, debrief::StripWidth - 16);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 TEST(FlightLog, RecordingAStepAllocatesNothingAndKeepsTheWholeFlight) {

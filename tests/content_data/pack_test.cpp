@@ -73,6 +73,34 @@ TEST(PackConversion, LineEndsAndByteOrderMarkDoNotChangeTheResult) {
   EXPECT_EQ(mkdata::ConvertPackText("#lesson \xD8\xA7\n#text", "a"), lf);
 }
 
+// The aims are checked as the loader reads them, outside the text blocks only.
+TEST(PackConversion, RefusesAnAimTheLoaderWouldLeaveOutNamingTheLine) {
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: accepted
+  } cases[] = {
+      {"#lesson a\n#aim bank all 30\n#aimlow x\n", nullptr},
+      {"#lesson a\n#text\n#aim wind\n#aimlow x\n#\n", nullptr},  // text, not directives
+      {"#lesson a\n#aim wind all 3\n", "pack.txt line 2: an #aim of an unknown kind"},
+      {"#lesson a\n#AIM bank all\n", "pack.txt line 2: the #aim bank takes"},
+      {"#aim bank all 30\n", "pack.txt line 1: #aim before the first #lesson"},
+      {"#lesson a\n#aim bank all 30\n#lesson b\n#aimhigh x\n", "pack.txt line 4: #aimhigh without an #aim"},
+      {"#lesson a\n#aim bank all 30\n#aimpraise\n", "pack.txt line 3: #aimpraise without its text"},
+  };
+  for (const Case& c : cases) {
+    if (!c.error) {
+      EXPECT_NO_THROW(mkdata::CheckPackAims(c.text, "pack.txt")) << c.text;
+      continue;
+    }
+    try {
+      mkdata::CheckPackAims(c.text, "pack.txt");
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
+}
+
 // ------------------------------------------------------------ the course
 
 struct Checkpoint {

@@ -321,9 +321,9 @@ TEST_F(Loader, AProgressFileThatIsNotAFileIsRefusedAndKept) {
     if (row.says == nullptr) {
       EXPECT_TRUE(loaded) << row.name << ": " << err;
       EXPECT_EQ(LessonIndex, 2) << row.name;
-      LessonIndex = 1;
+      LessonIndex = 3;  // the course flown to its end (progress only moves forward)
       SaveProgress();
-      EXPECT_EQ(ReadBytes(progress), std::string("\x01\0\0\0tail", 8)) << row.name;
+      EXPECT_EQ(ReadBytes(progress), std::string("\x03\0\0\0tail", 8)) << row.name;
       continue;
     }
     EXPECT_FALSE(loaded) << row.name;

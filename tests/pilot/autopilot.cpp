@@ -18,6 +18,8 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr double WorldSize = 2048.0;
 constexpr double WheelDrop = 0.14;  // the wheels hang this far below the aircraft's position
 constexpr double GlideSlope = 0.065;
+// The final of a learner who comes in too low: about two thirds of a degree.
+constexpr double LowSlope = 0.012;
 // Turning: the bank limit, the share of the wanted turn rate pulled with the elevator in a bank, and
 // the gain from track error to bank on the approach (the turn answers slowly, so it must be firm).
 constexpr double MaxBank = 1.0;
@@ -436,8 +438,11 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
         SetEngine(EngineFull);
         SetFlaps(Clamp(1.0 - 0.064 / std::max<double>(ap.forwardSpeed, 0.03), -0.66, 0.0));
         // Down the glide path already while joining, never below the entry height far out.
-        const double glide = surface + WheelDrop + std::max(0.0, aimFor(0) - aircraftT) * GlideSlope;
-        const double wanted = std::max(std::min(static_cast<double>(entry.y), glide), SafeHeight(40, 4));
+        const bool low = flaw_ == Flaw::LowOnFinal;
+        const double glide =
+            surface + WheelDrop + std::max(0.0, aimFor(0) - aircraftT) * (low ? LowSlope : GlideSlope);
+        const double wanted =
+            std::max(std::min(static_cast<double>(entry.y), glide), SafeHeight(40, low ? 1.0 : 4.0));
         HoldVerticalSpeed(Clamp(0.003 * (wanted - ap.position.y), -0.004, 0.004));
       } else {
         FlyToPoint(entry, false);
@@ -451,14 +456,15 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   const double along = aircraftT - aimT_;  // negative before the aim point
   const double toGo = std::max(0.0, -along);
   const double padHeight = (touchAndGo ? std::max(surface + 0.55, touchPoint.y - 0.3) : surface) + WheelDrop;
-  const double slope = GlideSlope;
+  const double slope = flaw_ == Flaw::LowOnFinal ? LowSlope : GlideSlope;
   double pathHeight = padHeight + toGo * slope;
+  const double truePathHeight = padHeight + toGo * GlideSlope;
   const double heightNow = ap.position.y;
   const double wheels = WheelHeight();
 
   // A go-around when the aircraft is not lined up in time, or floats past the point.
   const bool late =
-      along > -20 && (std::fabs(cross) > (touchAndGo ? 1.2 : 1.5) || heightNow - pathHeight > 2.0);
+      along > -20 && (std::fabs(cross) > (touchAndGo ? 1.2 : 1.5) || heightNow - truePathHeight > 2.0);
   const bool overshoot = !touchAndGo && aircraftT > latestT + 50;
   if ((late || overshoot) && phase_ != Phase::Flare) {
     note_ = "go-around";
@@ -475,6 +481,9 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   if (touchAndGo) {
     SetFlaps(TouchFlaps);
     HoldSpeed(TouchSpeed);
+  } else if (flaw_ == Flaw::FastApproach) {
+    SetFlaps(0.0);
+    SetEngine(EngineFull);
   } else if (toGo > 60) {
     SetFlaps(-0.4);
     HoldSpeed(0.048);
@@ -496,7 +505,7 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
                 heightNow - pathHeight);
   note_ = info;
   phase_ = Phase::Approach;
-  if (toGo > 40) pathHeight = std::max(pathHeight, SafeHeight(40, 3));
+  if (toGo > 40) pathHeight = std::max(pathHeight, SafeHeight(40, flaw_ == Flaw::LowOnFinal ? 1.0 : 3.0));
   const double vs = -ap.forwardSpeed * slope * (toGo > 0 ? 1.0 : 0.0) + 0.002 * (pathHeight - heightNow);
   HoldVerticalSpeed(Clamp(vs, -0.0045, 0.002), 0.2);
   // Just before a touch point the pull of the half loop begins, so that the elevator is already
@@ -583,6 +592,10 @@ void Autopilot::HoldTrack(double wantedTrack, double maxBank, double gain) {
   const double track = std::atan2(ap.velocity.x, ap.velocity.z);
   const double error = WrapAngle(wantedTrack - track);
   turnRateWanted_ = Clamp(0.01 * gain / 1.5 * error, -0.004, 0.004);
+  if (flaw_ == Flaw::SteepBank && phase_ == Phase::Cruise && std::fabs(error) > 0.05) {
+    HoldBank(error > 0 ? 1.4 : -1.4);
+    return;
+  }
   HoldBank(Clamp(gain * error, -maxBank, maxBank));
 }
 
@@ -596,6 +609,9 @@ void Autopilot::HoldSpeed(double wantedSpeed) {
 
 void Autopilot::SetFlaps(double wanted) {
   const cAP& ap = Aircraft();
+  if (flaw_ == Flaw::NoFlaps &&
+      (phase_ == Phase::Approach || phase_ == Phase::Flare || phase_ == Phase::Rollout))
+    wanted = 0.0;
   Press(vk::End, ap.flap > wanted + 0.003);
   Press(vk::Home, ap.flap < wanted - 0.003);
 }

@@ -25,9 +25,20 @@ Runway SecondRunway();
 // Whether a briefing tells the pilot to hold one altitude ("... ارتفاع ثابت", "لتحافظ على ارتفاعك").
 bool TextTellsLevelFlight(const std::vector<std::string>& text);
 
+// One thing a learner does wrong, planted in an otherwise good flight.
+enum class Flaw : std::uint8_t {
+  None,
+  LowOnFinal,    // the final flown on a path of about 1 degree instead of the glide path
+  SteepBank,     // every turn of the cruise flown at about 80 degrees of bank
+  FastApproach,  // the final at full power with the flaps up, never slowed
+  NoFlaps,       // the flaps raised on the final and left up for the landing
+};
+
 class Autopilot {
  public:
   Autopilot();
+
+  void Plant(Flaw flaw) { flaw_ = flaw; }
 
   // Reads the aircraft and the lesson state and sets the keys for the next LessonStep.
   void Control();
@@ -92,6 +103,7 @@ class Autopilot {
   // The runway whose strip holds the point (in any copy of the world), if any.
   bool RunwayAt(const D3DXVECTOR3& point, Runway* out) const;
 
+  Flaw flaw_ = Flaw::None;
   Phase phase_ = Phase::Menu;
   std::int32_t lastLesson_ = -1;
   std::int32_t lastCheckpoint_ = -1;

@@ -18,7 +18,9 @@
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
 #include "base/paths.h"
+#include "cockpit/coach.h"
 #include "cockpit/debrief_flow.h"
+#include "cockpit/debrief_panel.h"
 #include "device/bridge.h"
 #include "lessons/modLessons.h"
 #include "pilot/autopilot.h"
@@ -504,4 +506,174 @@ TEST_F(ScriptedPilotDebrief, EachLessonsDebriefShowsTheTrackThroughEveryCheckpoi
     EXPECT_GT(onMap, 100);
     EXPECT_EQ(far, 0) << "track-coloured pixels away from the flown path";
   }
+}
+
+namespace {
+
+std::vector<coach::Said> said_lines;
+void KeepSaid(const coach::Said& said) { said_lines.push_back(said); }
+
+std::string DescribeAims(const flightlog::FlightLog& flight) {
+  std::string out;
+  const aims::Tracker& t = flight.Aims();
+  for (std::size_t i = 0; i < t.Count(); ++i) {
+    const aims::Aim& a = t.AimAt(i);
+    const aims::Grade& g = t.GradeAt(i);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "  aim %zu %s %d-%d: %lld of %lld steps within (%.3f), worst %.2f at step %lld%s\n", i,
+                  aims::KindWord(a.kind), a.from, a.to, static_cast<long long>(g.inside),
+                  static_cast<long long>(g.steps), g.Share(), g.worst, static_cast<long long>(g.worstStep),
+                  aims::Met(a, g) ? "" : "  MISSED");
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each shipped lesson flown as its briefing says meets every aim of the lesson, scores 90 or more,
+// and hears no correction from the coach (praise is welcome); those that land, up to the touchdown.
+TEST_F(ScriptedPilot, FlownAsToldEachShippedLessonMeetsItsAimsWithoutACorrection) {
+  ASSERT_TRUE(UseShippedLand());
+  const fs::path pack = fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls";
+  ASSERT_TRUE(LoadPack(pack));
+  const std::int32_t count = LessonCount;
+  coach::SetSaidObserver(&KeepSaid);
+  int withAims = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    SCOPED_TRACE("lesson " + std::to_string(i));
+    ASSERT_TRUE(LoadPack(pack));
+    crush_cues = 0;
+    said_lines.clear();
+    SeedRandom(1234.0f + static_cast<float>(i));
+    AP().Reset();
+    const auto times = FlyAllLessons(900 * StepsPerSecond, i, true, true);
+    ASSERT_EQ(times.size(), 1u);
+    const flightlog::FlightLog& flight = debrief::DebriefedFlight();
+    ASSERT_EQ(flight.End(), flightlog::FlightEnd::LessonPassed);
+    if (flight.Aims().Count() > 0) ++withAims;
+    const std::string aimsText = DescribeAims(flight);
+    for (int k = 0; k < flight.Landing().Count(); ++k) {
+      const landing::Touchdown& d = flight.Landing().At(k);
+      std::printf(
+          "  touchdown %d: score %d sink %.2f bounces %d bank %.1f pitch %.1f off %.1f past %.0f paved %d\n",
+          k, d.score, d.sinkRate, d.bounces, d.bank, d.pitch, d.centreLineOffset, d.fromThreshold,
+          d.onPavement);
+    }
+    std::printf("[ aims %d ] score %d, landing %d\n%s", i, flight.LessonScore(),
+                flight.Landing().Last() ? flight.Landing().Last()->score : -1, aimsText.c_str());
+    // The lessons that land are held to their aims up to the touchdown. The pilot's own touchdowns
+    // are firm (2 to 3 m/s with the nose some 6 degrees down, the aircraft's stance on its wheels),
+    // and in the landing lesson it bounces and rolls past the runway's end: the coach's warning
+    // before the touchdown and the missed stop on the runway say so, as they should.
+    const bool lands = flight.Lands();
+    for (std::size_t a = 0; a < flight.Aims().Count(); ++a) {
+      const aims::Aim& aim = flight.Aims().AimAt(a);
+      if (lands && aim.kind == aims::Kind::Stopped) continue;
+      EXPECT_TRUE(aims::Met(aim, flight.Aims().GradeAt(a))) << "aim " << a << "\n" << aimsText;
+    }
+    if (!lands) {
+      EXPECT_GE(flight.LessonScore(), 90) << aimsText;
+    }
+    for (const coach::Said& s : said_lines) {
+      std::printf("  said at %.1f s: %s%s\n", s.step / double(StepsPerSecond), s.text.c_str(),
+                  s.praise ? " (praise)" : "");
+      if (lands && s.aim < 0) continue;  // the warnings before the pilot's firm touchdowns
+      EXPECT_TRUE(s.praise) << "a correction at " << s.step / double(StepsPerSecond) << " s: " << s.text;
+    }
+  }
+  coach::SetSaidObserver(nullptr);
+  EXPECT_EQ(withAims, count) << "every shipped lesson carries aims";
+}
+
+namespace {
+
+struct FlawCase {
+  const char* name;
+  std::int32_t lesson;  // index in the shipped pack
+  pilot::Flaw flaw;
+  aims::Kind kind;  // the aim it misses
+  bool below;       // below its band (else above)
+};
+
+// The first aim of the kind whose leg is flown now, or -1.
+int ActiveAim(const aims::Tracker& t, aims::Kind kind) {
+  for (std::size_t i = 0; i < t.Count(); ++i)
+    if (t.AimAt(i).kind == kind && t.Active(i)) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+// A lesson flown well but for one planted fault: the coach says the aim's correction within three
+// seconds of the fault (beyond the aim's margin), and the debrief names the aim as missed.
+TEST_F(ScriptedPilot, APlantedFaultGetsItsCorrectionAndTheDebriefNamesTheMissedAim) {
+  ASSERT_TRUE(UseShippedLand());
+  const fs::path pack = fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls";
+  const FlawCase cases[] = {
+      {"too low on final", 6, pilot::Flaw::LowOnFinal, aims::Kind::Glide, true},
+      {"too steep a bank in the turn", 3, pilot::Flaw::SteepBank, aims::Kind::Bank, false},
+      {"too fast on the approach", 6, pilot::Flaw::FastApproach, aims::Kind::Speed, false},
+      {"no flaps", 5, pilot::Flaw::NoFlaps, aims::Kind::Flaps, true},
+  };
+  coach::SetSaidObserver(&KeepSaid);
+  for (const FlawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(LoadPack(pack));
+    crush_cues = 0;
+    said_lines.clear();
+    SeedRandom(1234.0f + static_cast<float>(c.lesson));
+    AP().Reset();
+    pilot::Autopilot pilot;
+    pilot.FlyAsTold(true);
+    pilot.Plant(c.flaw);
+    ClearKeys();
+    LessonIndex = c.lesson;
+    SetLessonMode(Flight);
+    KeyState[vk::Escape] = -1;
+    std::int64_t faultStep = -1;
+    int faultAim = -1;
+    const flightlog::FlightLog* faulty = nullptr;
+    for (std::int64_t step = 0; step < 900 * StepsPerSecond; ++step) {
+      pilot.Control();
+      LessonStep();
+      const flightlog::FlightLog& now = debrief::CurrentFlight();
+      if (faulty && &now != faulty) break;  // the flight with the fault has been debriefed
+      if (LessonMode != Flight || LessonIndex != c.lesson || faultStep >= 0) continue;
+      const int i = ActiveAim(now.Aims(), c.kind);
+      if (i < 0) continue;
+      const aims::Reading& r = now.Aims().Current(static_cast<std::size_t>(i));
+      if (r.applies && std::fabs(r.deviation) > coach::MarginOf(c.kind)) {
+        faultStep = now.Steps();
+        faultAim = i;
+        faulty = &now;
+      }
+    }
+    ASSERT_GE(faultStep, 0) << "the planted fault never took the aircraft outside the aim's band";
+    const flightlog::FlightLog& flight = debrief::DebriefedFlight();
+    ASSERT_EQ(&flight, faulty) << "the flight did not end";
+    const aims::Aim& aim = flight.Aims().AimAt(static_cast<std::size_t>(faultAim));
+    const std::string& expected = c.below ? aims::PromptBelow(aim) : aims::PromptAbove(aim);
+    const coach::Said* prompt = nullptr;
+    std::string heard;
+    for (const coach::Said& s : said_lines) {
+      heard += "\n  " + std::to_string(s.step / double(StepsPerSecond)) + " s: " + s.text;
+      if (!prompt && s.aim == faultAim && s.text == expected && s.step >= faultStep) prompt = &s;
+    }
+    ASSERT_NE(prompt, nullptr) << "no \"" << expected << "\" after the fault at "
+                               << faultStep / double(StepsPerSecond) << " s; heard:" << heard;
+    EXPECT_LE(prompt->step - faultStep, 3 * StepsPerSecond)
+        << "said " << (prompt->step - faultStep) / double(StepsPerSecond) << " s after the fault";
+    const debrief::Texts texts = debrief::TextsFor(flight, -1);
+    bool named = false;
+    std::string lines;
+    for (const debrief::Texts::AimLine& l : texts.aims) {
+      lines += "\n  " + l.text + (l.met ? " (met)" : " (missed)");
+      named = named || (!l.met && l.text.rfind(aims::NameOf(c.kind), 0) == 0);
+    }
+    EXPECT_TRUE(named) << "the debrief does not name the missed aim " << aims::NameOf(c.kind) << ":" << lines;
+    EXPECT_FALSE(aims::Met(aim, flight.Aims().GradeAt(static_cast<std::size_t>(faultAim))));
+  }
+  coach::SetSaidObserver(nullptr);
 }

@@ -13,6 +13,7 @@ void WriteMissionPack(const std::filesystem::path& programDir, const std::filesy
   std::ifstream in(source, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read the mission pack source " + source.string());
   const std::string utf8{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  CheckPackAims(utf8, source.string());
   const std::string pack = ConvertPackText(utf8, source.string());
   const std::filesystem::path target = programDir / "lemsa.nls";
   std::ofstream out(target, std::ios::binary | std::ios::trunc);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "lessons/aims_format.h"
+
 namespace mkdata {
 namespace {
 
@@ -74,6 +76,55 @@ std::string ConvertPackText(const std::string& utf8, const std::string& sourceNa
     ++lineNumber;
   }
   return out;
+}
+
+void CheckPackAims(const std::string& utf8, const std::string& sourceName) {
+  auto fail = [](std::string where, const std::string& what) {
+    where += ": ";
+    where += what;
+    throw std::runtime_error(where);
+  };
+  auto trim = [](std::string t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\r')) t.pop_back();
+    std::size_t b = 0;
+    while (b < t.size() && t[b] == ' ') ++b;
+    return t.substr(b);
+  };
+  bool inBlock = false, inLesson = false, aimInLesson = false;
+  size_t start = 0, lineNumber = 1;
+  while (start <= utf8.size()) {
+    size_t end = utf8.find('\n', start);
+    if (end == std::string::npos) end = utf8.size();
+    const std::string line = trim(utf8.substr(start, end - start));
+    const std::string where = sourceName + " line " + std::to_string(lineNumber);
+    start = end + 1;
+    ++lineNumber;
+    if (inBlock) {
+      inBlock = line != "#";
+      continue;
+    }
+    if (line.empty() || line[0] != '#') continue;
+    const size_t space = line.find(' ');
+    std::string directive = line.substr(0, space);
+    for (char& c : directive)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string argument = space == std::string::npos ? std::string() : trim(line.substr(space + 1));
+    if (directive == "#start" || directive == "#success" || directive == "#text") {
+      inBlock = true;
+    } else if (directive == "#lesson") {
+      inLesson = true;
+      aimInLesson = false;
+    } else if (directive == "#aim") {
+      aims::Aim aim;
+      std::string why;
+      if (!inLesson) fail(where, "#aim before the first #lesson");
+      if (!aims::ParseAim(argument, &aim, &why)) fail(where, why);
+      aimInLesson = true;
+    } else if (directive == "#aimlow" || directive == "#aimhigh" || directive == "#aimpraise") {
+      if (!aimInLesson) fail(where, directive + " without an #aim before it in its lesson");
+      if (argument.empty()) fail(where, directive + " without its text");
+    }
+  }
 }
 
 }  // namespace mkdata

@@ -13,7 +13,9 @@
 #include "base/messages.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
+#include "cockpit/coach_line.h"
 #include "cockpit/debrief_flow.h"
+#include "cockpit/figures.h"
 #include "cockpit/frame_rate.h"
 #include "cockpit/modConsole.h"
 #include "cockpit/modSprite.h"
@@ -120,6 +122,8 @@ void RenderScenePass() {
     Land().Render(AP().position);
     AP().Render();
     Render();
+    RenderFigures();
+    coach::RenderLine();
     play::DrawPlayOverlay();
     RenderFrameRate();
     Device.EndScene();
@@ -278,6 +282,8 @@ void ShutDown() {
   KeepResizedWindow();
   StopSounds();
   ReleaseConsole();
+  ReleaseFigures();
+  coach::ReleaseLine();
   ReleaseFaces();
   ReleaseFrameRate();
   ReleaseSprites();

@@ -85,6 +85,10 @@ std::string Apply(Settings& s, std::string_view name, std::string_view value) {
     const auto b = ParseBool(value);
     if (!b) return "swap_elevators takes yes or no, not " + Shown(value);
     s.swapElevators = *b;
+  } else if (name == "figures") {
+    const auto b = ParseBool(value);
+    if (!b) return "figures takes yes or no, not " + Shown(value);
+    s.figures = *b;
   } else {
     return "unknown setting " + Shown(name);
   }
@@ -170,7 +174,9 @@ std::string SettingsFileText(const Settings& s) {
     << "# sound volume in percent, 0 to 100\n"
     << "volume = " << s.volume << "\n\n"
     << "# yes: Up raises the nose and Down lowers it (the I key still swaps them during a flight)\n"
-    << "swap_elevators = " << YesNo(s.swapElevators) << "\n";
+    << "swap_elevators = " << YesNo(s.swapElevators) << "\n\n"
+    << "# yes: the flight figures (speed, heights, vertical speed, heading) shown; H switches them\n"
+    << "figures = " << YesNo(s.figures) << "\n";
   return o.str();
 }
 
@@ -244,6 +250,12 @@ void StoreWindowSize(WindowSize size) {
   LoadSettings();
   loaded.window = size;
   Store("window", std::to_string(size.width) + "x" + std::to_string(size.height));
+}
+
+void StoreFiguresShown(bool shown) {
+  LoadSettings();
+  loaded.figures = shown;
+  Store("figures", YesNo(shown));
 }
 
 void ForgetLoadedSettingsForTests() {

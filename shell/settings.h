@@ -17,6 +17,7 @@ struct Settings {
   bool vsync = true;
   int volume = 100;  // percent of the full sound volume
   bool swapElevators = false;
+  bool figures = true;  // the flight figures shown (H)
   bool operator==(const Settings&) const = default;
 };
 
@@ -44,6 +45,8 @@ const Settings& CurrentSettings();
 void StoreFullscreen(bool fullscreen);
 // Keeps the size the player gave the window.
 void StoreWindowSize(WindowSize size);
+// Keeps whether the flight figures are shown (H).
+void StoreFiguresShown(bool shown);
 
 // Tests start over with the file as it is now.
 void ForgetLoadedSettingsForTests();

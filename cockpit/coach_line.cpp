@@ -1,0 +1,122 @@
+#include "cockpit/coach_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/frame_state.h"
+#include "cockpit/overlay_picture.h"
+#include "lessons/modLessons.h"
+#include "sound/modDS.h"
+
+namespace coach {
+namespace {
+
+using namespace line_layout;
+
+constexpr panel::Rgb CorrectionColour{1.0, 0.85, 0.48};
+constexpr panel::Rgb PraiseColour{0.62, 0.95, 0.62};
+
+std::string text;
+bool praised = false;
+int remaining = 0;
+const std::string none;
+
+Direct3DTexture9 texture;
+std::vector<std::uint32_t> pixels;
+std::string composedText;
+bool composedPraise = false;
+int composedRoom = -1, boxWidth = 0;
+int compositions = 0;
+
+}  // namespace
+
+void Say(const std::string& line, bool praise) {
+  if (line.empty()) {
+    ClearLine();
+    return;
+  }
+  text = line;
+  praised = praise;
+  remaining = LineSteps;
+  PlayCoachTone(praise);
+}
+
+void StepLine() {
+  if (remaining > 0 && --remaining == 0) text.clear();
+}
+
+void ClearLine() {
+  remaining = 0;
+  text.clear();
+}
+
+bool LineShown() { return remaining > 0; }
+const std::string& LineText() { return remaining > 0 ? text : none; }
+bool LinePraise() { return remaining > 0 && praised; }
+int LineCompositions() { return compositions; }
+
+ScreenRect LineRect(int windowWidth, int windowHeight) {
+  const int height = std::min(BoxHeight, std::max(0, windowHeight));
+  // The map takes 4 to 260 at the left, the console 4 to 132 down and 516 in from the right.
+  const int gap = windowWidth - 516 - 260 - 16;
+  if (gap >= 480) return {268, 8, std::min(gap, TextureWidth), height};
+  if (windowWidth >= 600) return {268, 140, std::min(windowWidth - 276, TextureWidth), height};
+  return {8, 8, std::max(0, std::min(windowWidth - 16, TextureWidth)), height};
+}
+
+int ComposeLine(const std::string& line, bool praise, int maxWidth, std::uint32_t* out) {
+  // Measured first on a scratch surface: the box is as wide as the text needs.
+  double em = Em, width = 0;
+  {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    {
+      panel::PanelText w(cr);
+      width = w.Measure(line, em, true).width;
+      const double room = maxWidth - 2 * Padding;
+      if (width > room && width > 0) {
+        em = std::max(SmallestEm, std::floor(Em * room / width));
+        width = w.Measure(line, em, true).width;
+      }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+  }
+  const int box =
+      std::clamp(static_cast<int>(std::ceil(width + 2 * Padding)), 0, std::min(maxWidth, TextureWidth));
+  overlay::ComposeOnField(out, TextureWidth, TextureHeight, box, BoxHeight, [&](panel::PanelText& w) {
+    const double h = w.Measure(line, em, true).height;
+    w.Show(line, em, box / 2.0, std::round((BoxHeight - h) / 2), praise ? PraiseColour : CorrectionColour,
+           0.5, true);
+  });
+  return box;
+}
+
+void RenderLine() {
+  if (remaining <= 0 || (LessonMode != Flight && LessonMode != FreeFlight)) return;
+  const ScreenRect band = LineRect(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight));
+  if (!texture) {
+    texture = overlay::MakeTexture(TextureWidth, TextureHeight);
+    if (!texture) return;
+    composedRoom = -1;
+  }
+  if (text != composedText || praised != composedPraise || band.width != composedRoom) {
+    pixels.resize(static_cast<std::size_t>(TextureWidth) * TextureHeight);
+    boxWidth = ComposeLine(text, praised, band.width, pixels.data());
+    overlay::Fill(texture, TextureWidth, TextureHeight, pixels.data());
+    composedText = text;
+    composedPraise = praised;
+    composedRoom = band.width;
+    ++compositions;
+  }
+  overlay::Draw(texture, TextureWidth, TextureHeight, band.left + (band.width - boxWidth) / 2, band.top);
+}
+
+void ReleaseLine() {
+  texture.Release();
+  composedText.clear();
+  composedRoom = -1;
+}
+
+}  // namespace coach

@@ -22,8 +22,11 @@ bool praised = false;
 int remaining = 0;
 const std::string none;
 
+// The picture goes into a texture only as wide as the box needs (256, 512 or 1024 texels): every
+// texel drawn costs its blend, a line is shown for seconds at a time.
 Direct3DTexture9 texture;
-std::vector<std::uint32_t> pixels;
+int textureWidth = 0;
+std::vector<std::uint32_t> pixels, columns;
 std::string composedText;
 bool composedPraise = false;
 int composedRoom = -1, boxWidth = 0;
@@ -96,25 +99,33 @@ int ComposeLine(const std::string& line, bool praise, int maxWidth, std::uint32_
 void RenderLine() {
   if (remaining <= 0 || (LessonMode != Flight && LessonMode != FreeFlight)) return;
   const ScreenRect band = LineRect(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight));
-  if (!texture) {
-    texture = overlay::MakeTexture(TextureWidth, TextureHeight);
-    if (!texture) return;
-    composedRoom = -1;
-  }
-  if (text != composedText || praised != composedPraise || band.width != composedRoom) {
+  if (text != composedText || praised != composedPraise || band.width != composedRoom || !texture) {
     pixels.resize(static_cast<std::size_t>(TextureWidth) * TextureHeight);
     boxWidth = ComposeLine(text, praised, band.width, pixels.data());
-    overlay::Fill(texture, TextureWidth, TextureHeight, pixels.data());
+    int width = 256;
+    while (width < boxWidth && width < TextureWidth) width *= 2;
+    if (width != textureWidth || !texture) {
+      texture.Release();
+      texture = overlay::MakeTexture(width, TextureHeight);
+      textureWidth = width;
+      if (!texture) return;
+    }
+    columns.resize(static_cast<std::size_t>(width) * TextureHeight);
+    for (int y = 0; y < TextureHeight; ++y)
+      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * TextureWidth, width,
+                  columns.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    overlay::Fill(texture, width, TextureHeight, columns.data());
     composedText = text;
     composedPraise = praised;
     composedRoom = band.width;
     ++compositions;
   }
-  overlay::Draw(texture, TextureWidth, TextureHeight, band.left + (band.width - boxWidth) / 2, band.top);
+  overlay::Draw(texture, textureWidth, TextureHeight, band.left + (band.width - boxWidth) / 2, band.top);
 }
 
 void ReleaseLine() {
   texture.Release();
+  textureWidth = 0;
   composedText.clear();
   composedRoom = -1;
 }

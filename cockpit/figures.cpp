@@ -65,8 +65,10 @@ FlightFigures ReadFigures(const cAP& ap) {
 FigureRows RowsFor(const FlightFigures& f) {
   const std::string rlm = Rlm;
   std::string climb;
+  // Under a tenth either way reads as level: standing on the runway the gear's give moves the
+  // aircraft by a few hundredths of a metre a second.
   const double vs = std::round(static_cast<double>(f.verticalSpeed) * 10.0) / 10.0;
-  if (vs == 0.0)
+  if (std::fabs(static_cast<double>(f.verticalSpeed)) < 0.1 || vs == 0.0)
     climb = "0.0";
   else
     climb = std::string(Lri) + Format("%+.1f", vs) + Pdi;

@@ -156,8 +156,10 @@ TEST(FigureTexts, NumbersAreRoundedAndWrittenAfterTheirLabels) {
       {{89.6f, 69.02f, 84.0f, 0.0f, 270.0f}, "90 م/ث", "69 م", "84 م", "0.0 م/ث", "270°"},
       {{71.4f, 0.4f, 1234.4f, 3.584f, 0.2f}, "71 م/ث", "0 م", "1234 م", "\u2066+3.6\u2069 م/ث", "000°"},
       {{0.0f, 7.0f, 21.98f, -5.376f, 5.4f}, "0 م/ث", "7 م", "22 م", "\u2066-5.4\u2069 م/ث", "005°"},
-      // A climb that rounds to nothing has no sign; a heading that rounds to 360 is north.
+      // A climb under a tenth either way has no sign; a heading that rounds to 360 is north.
       {{1.0f, 1.0f, 1.0f, -0.04f, 359.6f}, "1 م/ث", "1 م", "1 م", "0.0 م/ث", "000°"},
+      {{1.0f, 1.0f, 1.0f, -0.07f, 0.0f}, "1 م/ث", "1 م", "1 م", "0.0 م/ث", "000°"},
+      {{1.0f, 1.0f, 1.0f, 0.12f, 0.0f}, "1 م/ث", "1 م", "1 م", "\u2066+0.1\u2069 م/ث", "000°"},
   };
   for (const Case& c : cases) {
     const FigureRows rows = RowsFor(c.f);

@@ -97,8 +97,12 @@ int ComposeLine(const std::string& line, bool praise, int maxWidth, std::uint32_
 }
 
 void RenderLine() {
-  if (remaining <= 0 || (LessonMode != Flight && LessonMode != FreeFlight)) return;
-  const ScreenRect band = LineRect(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight));
+  if (LessonMode != Flight && LessonMode != FreeFlight) return;
+  RenderLineIn(LineRect(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight)));
+}
+
+void RenderLineIn(const ScreenRect& band) {
+  if (remaining <= 0 || band.width <= 0) return;
   if (text != composedText || praised != composedPraise || band.width != composedRoom || !texture) {
     pixels.resize(static_cast<std::size_t>(TextureWidth) * TextureHeight);
     boxWidth = ComposeLine(text, praised, band.width, pixels.data());

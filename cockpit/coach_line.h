@@ -24,9 +24,13 @@ bool LineShown();
 const std::string& LineText();
 bool LinePraise();
 
-// Draws the line when one is shown, in Flight and FreeFlight, after the cockpit inside the scene.
-// Its picture is composed only when the text (or the room the window gives it) changes.
+// Draws the line when one is shown, in Flight and FreeFlight, centred in LineRect, after the
+// cockpit inside the scene. Its picture is composed only when the text (or the room the window
+// gives it) changes.
 void RenderLine();
+// The same centred in a band of the caller's choosing (at most its width wide, at its top), in
+// whatever screen the caller draws it on; nothing when no line is shown.
+void RenderLineIn(const ScreenRect& band);
 void ReleaseLine();
 
 // The band the line may take in a window of the given size (the line's box is centred in it, as

@@ -116,7 +116,13 @@ bool FiguresShown() { return shown; }
 int FigureCompositions() { return compositions; }
 
 void RenderFigures() {
-  if (!shown || (LessonMode != Flight && LessonMode != FreeFlight)) return;
+  if (LessonMode != Flight && LessonMode != FreeFlight) return;
+  const ScreenRect at = FiguresRect(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight));
+  RenderFiguresAt(at.left, at.top);
+}
+
+void RenderFiguresAt(int left, int top) {
+  if (!shown) return;
   if (schedule.Due(SimTime)) rows = RowsFor(ReadFigures(AP()));
   std::string text;
   for (const FigureRow& row : rows) text += row.label + '\t' + row.value + '\n';
@@ -132,8 +138,7 @@ void RenderFigures() {
     composedText = text;
     ++compositions;
   }
-  const ScreenRect at = FiguresRect(static_cast<int>(2 * HalfWidth), static_cast<int>(2 * HalfHeight));
-  overlay::Draw(texture, TextureWidth, TextureHeight, at.left, at.top);
+  overlay::Draw(texture, TextureWidth, TextureHeight, left, top);
 }
 
 void ReleaseFigures() {

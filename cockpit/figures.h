@@ -60,9 +60,12 @@ ScreenRect FiguresRect(int windowWidth, int windowHeight);
 void ToggleFigures();
 void SetFiguresShown(bool shown);
 bool FiguresShown();
-// Draws the figures in Flight and FreeFlight when shown; after the cockpit, inside the scene. The
-// texture is made at the first draw and composed again only when the text changes.
+// Draws the figures in Flight and FreeFlight when shown, at FiguresRect; after the cockpit, inside
+// the scene. The texture is made at the first draw and composed again only when the text changes.
 void RenderFigures();
+// The same at a place of the caller's choosing (the box's top-left pixel), in whatever screen the
+// caller draws it on; nothing when the figures are hidden.
+void RenderFiguresAt(int left, int top);
 void ReleaseFigures();
 // How many times the picture has been composed, for tests.
 int FigureCompositions();

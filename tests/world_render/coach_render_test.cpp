@@ -45,7 +45,6 @@ double Luminance(const Rgb& c) {
 class CoachRender : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("ALSOFT_DRIVERS", "null", 0);
     shown = new worldview::ShownScene;
     opened = shown->Open(W, H);
     scene = &shown->scene;
@@ -68,12 +67,16 @@ class CoachRender : public ::testing::Test {
   void TearDown() override { coach::ClearLine(); }
 
   // The overlays alone over a white scene, presented and read from the window.
-  static Pixels OverWhite() {
+  static Pixels OverWhite(void (*draw)() = nullptr) {
     Device.SetRenderTarget(0, BackBufferSurface);
     Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0);
     if (Device.BeginScene()) {
-      RenderFigures();
-      coach::RenderLine();
+      if (draw) {
+        draw();
+      } else {
+        RenderFigures();
+        coach::RenderLine();
+      }
       Device.EndScene();
     }
     Device.Present();
@@ -243,6 +246,30 @@ TEST_F(CoachRender, NothingShowsWhenHiddenOrOutOfFlight) {
   coach::ClearLine();
   ToggleFigures();
   EXPECT_EQ(OverWhite(), white) << "H pressed";
+}
+
+// Placed by the caller (as a table of what each screen draws would place them), on any screen:
+// each picture exactly where it is told, and nothing of it anywhere else.
+TEST_F(CoachRender, TheCallerCanPlaceEachOfThem) {
+  SetLessonMode(Welcome);
+  scene->FlyAt({520, 14, 999.5f}, {-1, 0, 0});
+  using namespace figures_layout;
+  std::vector<std::uint32_t> picture(static_cast<std::size_t>(TextureWidth) * TextureHeight);
+  ComposeFigures(RowsFor(ReadFigures(AP())), picture.data());
+  const Pixels figures = OverWhite([] { RenderFiguresAt(12, 100); });
+  const Match m = Compare(figures, picture, TextureWidth, {12, 100, BoxWidth, BoxHeight});
+  EXPECT_LE(m.worst, 3);
+  EXPECT_EQ(m.strayOutside, 0);
+
+  coach::Say("خفّف الميل", false);
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(coach::line_layout::TextureWidth) *
+                                  coach::line_layout::TextureHeight);
+  const int width = coach::ComposeLine("خفّف الميل", false, 200, line.data());
+  const Pixels said = OverWhite([] { coach::RenderLineIn({20, 30, 200, 44}); });
+  const Match n = Compare(said, line, coach::line_layout::TextureWidth,
+                          {20 + (200 - width) / 2, 30, width, coach::line_layout::BoxHeight});
+  EXPECT_LE(n.worst, 3);
+  EXPECT_EQ(n.strayOutside, 0);
 }
 
 // The picture is composed when its text changes and only then: frames that show the same figures

@@ -96,7 +96,7 @@ void ComposeFigures(const FigureRows& r, std::uint32_t* out) {
       // The label at the right, where Arabic begins; the value at the left, its number ending on
       // one column so that the figures line up.
       w.Show(r[static_cast<std::size_t>(i)].label, Em, BoxWidth - Margin, top - 2, LabelColour, 1.0);
-      w.Show(r[static_cast<std::size_t>(i)].value, Em, Margin + 78, top - 2, ValueColour, 1.0, true);
+      w.Show(r[static_cast<std::size_t>(i)].value, Em, Margin + ValueWidth, top - 2, ValueColour, 1.0, true);
     }
   });
 }

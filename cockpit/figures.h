@@ -49,6 +49,8 @@ class FigureSchedule {
 namespace figures_layout {
 constexpr int BoxWidth = 240, BoxHeight = 124, TextureWidth = 256, TextureHeight = 128;
 constexpr double Em = 16, RowPitch = 21, FirstRowTop = 8, Margin = 10;
+// Values end this far right of the margin, labels end at the margin on the right.
+constexpr double ValueWidth = 78;
 }  // namespace figures_layout
 void ComposeFigures(const FigureRows& rows, std::uint32_t* pixels);
 

@@ -214,8 +214,8 @@ TEST(FigurePicture, WidestTextsFitTheBoxAndReadOverWhite) {
     panel::PanelText w(cr);
     for (const FigureRow& row : rows) {
       const double label = w.Measure(row.label, Em).width, value = w.Measure(row.value, Em, true).width;
-      EXPECT_LE(value, Margin + 78 - 2) << row.value;
-      EXPECT_GE(BoxWidth - Margin - label, Margin + 78 + 8) << row.label;
+      EXPECT_LE(value, Margin + ValueWidth - 2) << row.value;
+      EXPECT_GE(BoxWidth - Margin - label, Margin + ValueWidth + 8) << row.label;
     }
   }
   cairo_destroy(cr);

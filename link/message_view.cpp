@@ -49,17 +49,24 @@ void ShowMessageFromTeacher(const std::string& text) {
 
 bool MessageShown() { return texture && GetTime() < shownUntil; }
 
-void DrawMessage() {
-  if (!MessageShown()) return;
-  // At its own size where the window is wide enough, else narrowed to the window.
-  const float scale = std::min(1.0f, (2.0f * HalfWidth - 8.0f) / MessageWidth);
+play::Rect MessagePlace(float windowWidth, float /*windowHeight*/) {
+  const float scale = std::min(1.0f, (windowWidth - 8.0f) / MessageWidth);
   const float w = MessageWidth * scale, h = MessageHeight * scale;
+  const float x = std::floor(windowWidth / 2) - (scale == 1.0f ? 0.5f : 0.0f);
+  return {x - w / 2, 4.0f, x + w / 2, 4.0f + h};
+}
+
+void DrawMessageIn(const play::Rect& at) {
+  if (!MessageShown()) return;
   Device.SetRenderState(D3DRS_ZENABLE, 0);
   Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-  DrawSprite(texture, std::floor(HalfWidth) - (scale == 1.0f ? 0.5f : 0.0f), 4.0f + h / 2.0f, w, h);
+  DrawSprite(texture, (at.left + at.right) / 2, (at.top + at.bottom) / 2, at.right - at.left,
+             at.bottom - at.top);
 }
+
+void DrawMessage() { DrawMessageIn(MessagePlace(2.0f * HalfWidth, 2.0f * HalfHeight)); }
 
 void ReleaseMessage() {
   texture.Release();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "play/screen.h"
+
 namespace stationlink {
 
 constexpr int MessageWidth = 640;
@@ -16,7 +18,12 @@ constexpr double MessageSeconds = 20.0;
 void ComposeMessage(const std::string& text, std::uint32_t* pixels);
 
 void ShowMessageFromTeacher(const std::string& text);
-// Draws the message while it is shown (nothing otherwise).
+// Where the message stands in a window of this size: at the top, centred, at its own size where
+// the window is wide enough, else narrowed to the window.
+play::Rect MessagePlace(float windowWidth, float windowHeight);
+// Draws the message while it is shown (nothing otherwise), at its place (the screen's overlay
+// table, play/screen.h, decides when there is room for it).
+void DrawMessageIn(const play::Rect& at);
 void DrawMessage();
 bool MessageShown();
 void ReleaseMessage();

@@ -696,7 +696,6 @@ void FrameTurn() {
         play::SetPaused(c.kind == "pause");
     }
   }
-  DrawMessage();
 }
 
 }  // namespace stationlink

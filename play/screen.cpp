@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/frame_state.h"
 #include "base/modUtil.h"
+#include "cockpit/coach_line.h"
 #include "cockpit/debrief_flow.h"
 #include "cockpit/debrief_view.h"
+#include "cockpit/figures.h"
 #include "cockpit/frame_rate.h"
 #include "cockpit/modConsole.h"
 #include "lessons/modLessons.h"
@@ -20,6 +23,7 @@ constexpr double NoticeSeconds = 6.0;
 constexpr float Gap = 8;
 constexpr float PanelWidth = 512, PanelHeight = 256;
 
+OuterOverlay teacher_message;
 std::string notice_text;
 double notice_until = -1;
 std::string last_overlays;
@@ -28,12 +32,12 @@ using O = Overlay;
 
 // The table: what each screen may draw, in drawing order. Nothing is drawn over a debrief.
 const std::vector<Overlay> Table[ScreenCount] = {
-    /* Welcome */ {O::Panel, O::Notice, O::ReplayHint, O::FrameRate},
-    /* Briefing */ {O::Panel, O::BestStrip, O::Notice, O::ReplayHint, O::FrameRate},
-    /* Flight */ {O::FrameRate},
-    /* Paused */ {O::PausePanel, O::FrameRate},
-    /* Replay */ {O::ReplayLabel, O::FrameRate},
-    /* ReplayPaused */ {O::PausePanel, O::FrameRate},
+    /* Welcome */ {O::Panel, O::TeacherMessage, O::Notice, O::ReplayHint, O::FrameRate},
+    /* Briefing */ {O::Panel, O::BestStrip, O::TeacherMessage, O::Notice, O::ReplayHint, O::FrameRate},
+    /* Flight */ {O::TeacherMessage, O::Figures, O::CoachLine, O::FrameRate},
+    /* Paused */ {O::PausePanel, O::TeacherMessage, O::Figures, O::FrameRate},
+    /* Replay */ {O::ReplayLabel, O::TeacherMessage, O::Figures, O::CoachLine, O::FrameRate},
+    /* ReplayPaused */ {O::PausePanel, O::TeacherMessage, O::Figures, O::FrameRate},
     /* DebriefOverPanel */ {O::DebriefPicture},
     /* DebriefOverFlight */ {O::DebriefPicture},
     /* ReplayDebrief */ {O::DebriefPicture},
@@ -60,21 +64,24 @@ bool IsFlightScreen(Screen s) {
 }  // namespace
 
 const char* ScreenName(Screen screen) {
-  static constexpr const char* Names[ScreenCount] = {"welcome",
-                                                     "briefing",
-                                                     "flight",
-                                                     "paused",
-                                                     "replay",
-                                                     "replay-paused",
-                                                     "debrief-over-panel",
-                                                     "debrief-over-flight",
-                                                     "replay-debrief"};
+  static constexpr const char* Names[] = {"welcome",
+                                          "briefing",
+                                          "flight",
+                                          "paused",
+                                          "replay",
+                                          "replay-paused",
+                                          "debrief-over-panel",
+                                          "debrief-over-flight",
+                                          "replay-debrief"};
+  static_assert(std::size(Names) == ScreenCount);
   return Names[static_cast<int>(screen)];
 }
 
 const char* OverlayName(Overlay overlay) {
-  static constexpr const char* Names[OverlayCount] = {"debrief", "panel",  "pause", "replay-label",
-                                                      "best",    "notice", "hint",  "frame-rate"};
+  static constexpr const char* Names[] = {"debrief", "panel",  "pause",  "replay-label",
+                                          "best",    "notice", "hint",   "frame-rate",
+                                          "figures", "coach",  "teacher"};
+  static_assert(std::size(Names) == OverlayCount);
   return Names[static_cast<int>(overlay)];
 }
 
@@ -113,6 +120,10 @@ std::vector<Placed> Layout(Screen screen, const ScreenExtras& extras, float half
       case O::ReplayHint:
         if (extras.haveFlight) spots.push_back(At(halfWidth, aboveThePanel, OverlayWidth, HintHeight));
         break;
+      case O::Figures:
+      case O::CoachLine:
+      case O::TeacherMessage:
+        break;  // placed where their owners say (below)
       case O::FrameRate:
         if (extras.frameRate) {
           using namespace frame_rate_layout;
@@ -126,6 +137,22 @@ std::vector<Placed> Layout(Screen screen, const ScreenExtras& extras, float half
         }
         break;
     }
+    auto given = [&spots](const Rect& r) {
+      spots.push_back({r, (r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    };
+    if (o == O::Figures && extras.figures) given(extras.figuresRect);
+    if (o == O::CoachLine && extras.coachLine) {
+      given(extras.coachLineRect);
+      // Under the teacher's message where the two would meet: the coach goes on speaking.
+      for (const Placed& p : placed)
+        if (p.overlay == O::TeacherMessage) {
+          Rect r = extras.coachLineRect;
+          const float down = p.rect.bottom + Gap - r.top;
+          if (down > 0) r.top += down, r.bottom += down;
+          given(r);
+        }
+    }
+    if (o == O::TeacherMessage && extras.teacherMessage) given(extras.teacherMessageRect);
     for (const Spot& spot : spots) {
       const Rect r = Clip(spot.rect, w, h);
       if (r.Empty()) continue;
@@ -150,6 +177,8 @@ Screen CurrentScreen() {
 
 std::string LastOverlays() { return last_overlays; }
 
+void SetTeacherMessageOverlay(const OuterOverlay& overlay) { teacher_message = overlay; }
+
 void ShowNotice(const std::string& text) {
   notice_text = text;
   notice_until = GetTime() + NoticeSeconds;
@@ -173,6 +202,17 @@ void DrawScreenOverlays() {
     extras.debriefWidth = debrief::PictureWidth();
     extras.debriefHeight = debrief::PictureHeight();
   }
+  const int w = static_cast<int>(2 * HalfWidth), h = static_cast<int>(2 * HalfHeight);
+  auto rect = [](const ScreenRect& r) {
+    return Rect{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.Right()),
+                static_cast<float>(r.Bottom())};
+  };
+  extras.figures = FiguresShown();
+  extras.figuresRect = rect(FiguresRect(w, h));
+  extras.coachLine = coach::LineShown();
+  extras.coachLineRect = rect(coach::LineRect(w, h));
+  extras.teacherMessage = teacher_message.shown && teacher_message.shown();
+  if (extras.teacherMessage) extras.teacherMessageRect = teacher_message.place(2 * HalfWidth, 2 * HalfHeight);
   std::string names;
   for (const Placed& p : Layout(screen, extras, HalfWidth, HalfHeight)) {
     switch (p.overlay) {
@@ -199,6 +239,19 @@ void DrawScreenOverlays() {
         break;
       case O::FrameRate:
         RenderFrameRateAt(p.y);
+        break;
+      case O::Figures:
+        RenderFiguresAt(static_cast<int>(extras.figuresRect.left), static_cast<int>(extras.figuresRect.top));
+        break;
+      case O::CoachLine: {
+        ScreenRect band = coach::LineRect(w, h);
+        band.left = static_cast<int>(std::lround(p.x - band.width / 2.0f));
+        band.top = static_cast<int>(std::lround(p.y - band.height / 2.0f));
+        coach::RenderLineIn(band);
+        break;
+      }
+      case O::TeacherMessage:
+        teacher_message.draw(extras.teacherMessageRect);
         break;
     }
     if (!names.empty()) names += ',';

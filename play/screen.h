@@ -34,8 +34,11 @@ enum class Overlay : std::uint8_t {
   Notice,          // above the panel for a few seconds: why a replay was refused
   ReplayHint,      // above the panel: R replays the last flight
   FrameRate,       // the bottom-left corner (F12)
+  Figures,         // the flight figures, under the console (H)
+  CoachLine,       // the coach's line near the top
+  TeacherMessage,  // the instructor station's message at the top (drawn by the layer above play)
 };
-constexpr int OverlayCount = 8;
+constexpr int OverlayCount = 11;
 const char* OverlayName(Overlay overlay);
 
 // The overlays a screen may draw, in drawing order. The cockpit's instruments are the flight
@@ -59,6 +62,8 @@ struct ScreenExtras {
   bool frameRate = false;   // F12
   int frameRateChars = 14;  // the frame rate's text length
   int debriefWidth = 0, debriefHeight = 0;
+  bool figures = false, coachLine = false, teacherMessage = false;
+  Rect figuresRect, coachLineRect, teacherMessageRect;  // where each would stand
 };
 
 // One overlay placed: where it is drawn, clipped to the window.
@@ -78,6 +83,15 @@ std::string LastOverlays();
 
 // Draws every overlay of the current screen (after the scene and the cockpit).
 void DrawScreenOverlays();
+
+// An overlay drawn by a layer above play (the instructor station's message): whether it shows,
+// where it would stand in a window of the given size, and how to draw it there.
+struct OuterOverlay {
+  bool (*shown)() = nullptr;
+  Rect (*place)(float windowWidth, float windowHeight) = nullptr;
+  void (*draw)(const Rect& at) = nullptr;
+};
+void SetTeacherMessageOverlay(const OuterOverlay& overlay);
 
 // A refused replay: the reason in Arabic above the welcome panel for a few seconds.
 void ShowNotice(const std::string& text);

@@ -8,6 +8,7 @@
 #include "base/frame_state.h"
 #include "base/messages.h"
 #include "base/modCtrl.h"
+#include "cockpit/figures.h"
 #include "cockpit/modSprite.h"
 #include "device/bridge.h"
 #include "shell/frmMain.h"
@@ -85,6 +86,7 @@ void ApplyStartSettings(const ProgramOptions& options) {
   const Settings& s = LoadSettings();
   current = ChooseDisplay(options, s);
   SetElevatorsSwapped(s.swapElevators);
+  SetFiguresShown(s.figures);
   SetMasterVolume(s.volume);
 }
 

@@ -8,8 +8,11 @@
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
 #include "base/paths.h"
+#include "cockpit/figures.h"
 #include "cockpit/frame_rate.h"
 #include "play/play.h"
+#include "shell/display_mode.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -85,6 +88,14 @@ void DoEvents() {
         // F12 shows or hides the frame rate at once, in any mode; held down it does not repeat.
         if (e.key.keysym.sym == SDLK_F12) {
           if (!e.key.repeat) ToggleFrameRate();
+          break;
+        }
+        // H (by its place on the keyboard) shows or hides the flight figures and keeps the choice.
+        if (e.key.keysym.scancode == SDL_SCANCODE_H) {
+          if (!e.key.repeat) {
+            ToggleFigures();
+            StoreFiguresShown(FiguresShown());
+          }
           break;
         }
         KeyDown(VirtualKeyFromSdlEvent(e.key.keysym.scancode, e.key.keysym.sym));

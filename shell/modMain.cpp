@@ -14,11 +14,14 @@
 #include "base/messages.h"
 #include "base/modCtrl.h"
 #include "base/modUtil.h"
+#include "cockpit/coach_line.h"
 #include "cockpit/debrief_flow.h"
+#include "cockpit/figures.h"
 #include "cockpit/frame_rate.h"
 #include "cockpit/modConsole.h"
 #include "cockpit/modSprite.h"
 #include "lessons/modLessons.h"
+#include "link/message_view.h"
 #include "link/station_link.h"
 #include "play/play.h"
 #include "shell/command_line.h"
@@ -137,6 +140,9 @@ void RenderScenePass() {
 }
 
 void ConnectModules() {
+  play::SetTeacherMessageOverlay({.shown = &stationlink::MessageShown,
+                                  .place = &stationlink::MessagePlace,
+                                  .draw = &stationlink::DrawMessageIn});
   SetAircraftEvents({.instruments = &SetInstrumentValues, .crashed = &RestartCheckpoints});
   SetPanelDisplay(&ShowMessage);
   SetLessonStepWatcher({.before = &debrief::BeforeLessonStep,
@@ -294,6 +300,8 @@ void ShutDown() {
   KeepResizedWindow();
   StopSounds();
   ReleaseConsole();
+  ReleaseFigures();
+  coach::ReleaseLine();
   ReleaseFaces();
   ReleaseFrameRate();
   ReleaseSprites();

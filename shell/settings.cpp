@@ -97,6 +97,10 @@ std::string Apply(Settings& s, std::string_view name, std::string_view value) {
   } else if (name == "class_code") {
     if (value.empty() || value.size() > 256) return "class_code takes the code the teacher gave the class";
     s.classCode = std::string(value);
+  } else if (name == "figures") {
+    const auto b = ParseBool(value);
+    if (!b) return "figures takes yes or no, not " + Shown(value);
+    s.figures = *b;
   } else {
     return "unknown setting " + Shown(name);
   }
@@ -180,6 +184,9 @@ std::string SettingsFileText(const Settings& s) {
     << "# the ground's detail: exact, balanced (the default without a graphics card) or fast (for two\n"
     << "# cores); unset: balanced on a software renderer, exact on a graphics card\n"
     << (s.detail.empty() ? "# detail = balanced" : "detail = " + s.detail) << "\n";
+  o << "\n"
+    << "# yes: the flight figures (speed, heights, vertical speed, heading) shown; H switches them\n"
+    << "figures = " << YesNo(s.figures) << "\n";
   if (!s.station.empty() || !s.learner.empty() || !s.classCode.empty()) {
     o << "\n# the instructor station this program reports to, the learner's name and the class's code\n";
     if (!s.station.empty()) o << "station = " << s.station << "\n";
@@ -270,6 +277,12 @@ void StoreWindowSize(WindowSize size) {
   LoadSettings();
   loaded.window = size;
   Store("window", std::to_string(size.width) + "x" + std::to_string(size.height));
+}
+
+void StoreFiguresShown(bool shown) {
+  LoadSettings();
+  loaded.figures = shown;
+  Store("figures", YesNo(shown));
 }
 
 void ForgetLoadedSettingsForTests() {

@@ -24,6 +24,7 @@ struct Settings {
   std::string station;  // http://host:port or https://host:port
   std::string learner;
   std::string classCode;
+  bool figures = true;  // the flight figures shown (H)
   bool operator==(const Settings&) const = default;
 };
 
@@ -55,6 +56,8 @@ const Settings& CurrentSettings();
 void StoreFullscreen(bool fullscreen);
 // Keeps the size the player gave the window.
 void StoreWindowSize(WindowSize size);
+// Keeps whether the flight figures are shown (H).
+void StoreFiguresShown(bool shown);
 
 // Tests start over with the file as it is now.
 void ForgetLoadedSettingsForTests();

@@ -1,5 +1,6 @@
 #include "sound/modDS.h"
 
+#include <cstdio>
 #include <string>
 
 #include "base/messages.h"
@@ -15,6 +16,9 @@ namespace {
 struct SoundSet {
   DirectSound8 ds;
   cSound Turb, Wind, Beep, Kick, Crush, Air, Check, CheckT1, Win;
+  // The coach's chime, which the program can do without.
+  cSound Chime;
+  bool chimeLoaded = false;
 };
 
 SoundSet* sound_set = nullptr;
@@ -40,7 +44,8 @@ void ReleaseSoundSet() {
     s.Turb.StopPlay(0);
     s.Wind.StopPlay(0);
     s.Air.StopPlay(0);
-    for (cSound* sound : {&s.Turb, &s.Wind, &s.Beep, &s.Kick, &s.Crush, &s.Air, &s.Check, &s.CheckT1, &s.Win})
+    for (cSound* sound :
+         {&s.Turb, &s.Wind, &s.Beep, &s.Kick, &s.Crush, &s.Air, &s.Check, &s.CheckT1, &s.Win, &s.Chime})
       sound->Release();
   }
   s.ds.Release();
@@ -74,6 +79,8 @@ const cSound* LoadedSound(SoundId id) {
       return &s.CheckT1;
     case SoundId::Win:
       return &s.Win;
+    case SoundId::Chime:
+      return s.chimeLoaded ? &s.Chime : nullptr;
   }
   return nullptr;
 }
@@ -128,6 +135,15 @@ bool LoadSounds(void* window) {
   s.Crush.SetFreq(22050, 0);
   s.Crush.SetFreq(17050, 1);
   s.Crush.Play(0);
+  // Without its chime the coach still shows what it says: the file is named and start-up goes on.
+  if (s.Chime.Init(s.ds, ProgramPath("\\Data\\Sound\\Chime.wav"), 1, problem)) {
+    s.Chime.SetVol(-10000, 0);
+    s.Chime.Play(0);
+    s.chimeLoaded = true;
+  } else {
+    s.Chime.Release();
+    std::fprintf(stderr, "%s: %s; the coach speaks without its chime\n", ProgramTitle, problem.c_str());
+  }
   sounds_loaded = true;
   return true;
 }
@@ -178,6 +194,15 @@ void PlayCrush() {
   crushVoice = 1 - crushVoice;
 }
 
+void PlayCoachTone(bool praise) {
+  Notify(Cue::Chime, praise ? 1 : 0);
+  if (!sounds_loaded || !sound_set->chimeLoaded) return;
+  // Soft, under the flight's sounds; praise a major third higher.
+  sound_set->Chime.SetVol(-1400, 0);
+  sound_set->Chime.SetFreq(praise ? 27563 : 22050, 0);
+  sound_set->Chime.Play(0);
+}
+
 void SetTurbineSound(std::int32_t volume, std::int32_t frequency) {
   Notify(Cue::Turbine, volume, frequency);
   if (!sounds_loaded) return;
@@ -221,7 +246,8 @@ template <class F>
 void ForEachSound(F&& f) {
   if (!sound_set) return;
   SoundSet& s = *sound_set;
-  for (cSound* sound : {&s.Turb, &s.Wind, &s.Beep, &s.Kick, &s.Crush, &s.Air, &s.Check, &s.CheckT1, &s.Win})
+  for (cSound* sound :
+       {&s.Turb, &s.Wind, &s.Beep, &s.Kick, &s.Crush, &s.Air, &s.Check, &s.CheckT1, &s.Win, &s.Chime})
     f(*sound);
 }
 }  // namespace

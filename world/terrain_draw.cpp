@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "world/cAirPort.h"
 #include "world/cLandScape.h"
+#include "world/glide_path_lights.h"
 #include "world/modTex.h"
 #include "world/terrain_mesh.h"
 #include "world/terrain_parts.h"
@@ -195,6 +196,7 @@ void cLandScape::BuildTerrainMeshAndAirports() {
   d.farPixelShader = Device.CreatePixelShader(ProgramPath("\\ShaderCompiler\\Out\\LandFar.psh.shader"));
   d.AirPort2.BuildAlongZ(static_cast<float>(26 * 50 / 255.0), -1920, 1040);
   d.AirPort1.BuildAlongX(static_cast<float>(13 * 50 / 255.0), 380, 1000);
+  glidepath::CreateLights();
 }
 
 void TerrainHeightsChanged(const std::vector<float>& heights) {
@@ -207,7 +209,10 @@ void TerrainHeightsChanged(const std::vector<float>& heights) {
   d.coarseStale = true;
 }
 
-void ReleaseTerrainDrawing() { drawing.reset(); }
+void ReleaseTerrainDrawing() {
+  glidepath::ReleaseLights();
+  drawing.reset();
+}
 
 void SetTerrainCulling(bool on) { cullingOn = on; }
 
@@ -304,6 +309,7 @@ void cLandScape::Render(const D3DXVECTOR3& aircraft) {
   Device.SetTexture(D3DVERTEXTEXTURESAMPLER0, texLand);
   RenderRunway(d.AirPort1, runwayView);
   RenderRunway(d.AirPort2, runwayView);
+  glidepath::RenderLights(aircraft);
 
   // Terrain: the disc moved by whole units under the camera.
   const D3DXVECTOR4 o = TerrainGridOffset(CameraPosition);

@@ -1,7 +1,8 @@
 // Every data file of the program folder in turn missing, empty, cut in half and replaced by
 // garbage, against the real program on a private display. A file the program needs stops
 // start-up with a message naming it, within the time limit, with status 2 and without a signal; a texture the
-// program can do without leaves it running until Esc ends it normally. Either way the progress
+// program can do without leaves it running until Esc ends it normally; the coach's chime, which it
+// can also do without, is named on standard error and the program runs on. Either way the progress
 // file beside it keeps its bytes.
 //
 // KORVEL_BADFILES_KINDS (e.g. "garbage" or "missing,empty") limits the kinds that run; the
@@ -29,7 +30,9 @@ using e2e::ProgramRun;
 
 namespace {
 
-enum class Need { Required, Optional };
+// Optional files are done without in silence; Named ones are done without after a line that names
+// the file.
+enum class Need { Required, Optional, Named };
 
 struct DataFile {
   const char* path;  // relative to the program folder
@@ -75,6 +78,7 @@ const DataFile kFiles[] = {
     {"data/Sound/CheckT1.wav", Need::Required},
     {"data/Sound/Win.wav", Need::Required},
     {"data/Sound/Beep.wav", Need::Required},
+    {"data/Sound/Chime.wav", Need::Named},
     {"lemsa.nls", Need::Required},
     {"ShaderCompiler/Out/Land.vsh.shader", Need::Required},
     {"ShaderCompiler/Out/Land.psh.shader", Need::Required},
@@ -92,6 +96,8 @@ const DataFile kFiles[] = {
     {"ShaderCompiler/Out/Face.psh.shader", Need::Required},
     {"ShaderCompiler/Out/AP.vsh.shader", Need::Required},
     {"ShaderCompiler/Out/AP.psh.shader", Need::Required},
+    {"ShaderCompiler/Out/Light.vsh.shader", Need::Required},
+    {"ShaderCompiler/Out/Light.psh.shader", Need::Required},
     {"libQuillon.so", Need::Required},
 };
 
@@ -219,7 +225,13 @@ TEST_P(BadFile, NamesTheFileOrRunsOnWithoutIt) {
     ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << "no welcome panel: " << run.LastReport() << run.Stderr();
     const int status = e2e::EndWithEscape(run);
     EXPECT_EQ(status, 0) << run.Stderr();
-    EXPECT_EQ(run.Stderr(), "");
+    if (c.file.need == Need::Named) {
+      EXPECT_NE(run.Stderr().find(file.string()), std::string::npos)
+          << "the message does not name " << file << ":\n"
+          << run.Stderr();
+    } else {
+      EXPECT_EQ(run.Stderr(), "");
+    }
   }
   EXPECT_EQ(ReadAll(run.Folder() / "ps.cfg"), kProgress);
 }

@@ -21,7 +21,7 @@ TEST(Regeneration, GivesIdenticalBytes) {
         << rel << " differs";
     ++files;
   }
-  EXPECT_EQ(files, 8 + 9 + 1);
+  EXPECT_EQ(files, 8 + 10 + 1);  // the meshes, the sounds with the chime, the pack
 }
 
 }  // namespace

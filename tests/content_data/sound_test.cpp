@@ -21,9 +21,9 @@ struct SoundCase {
 void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
 
 const SoundCase kSounds[] = {
-    {"Turb", true, 25000},   {"Wind", true, 36000},     {"Beep", false, 22050},
-    {"Kick", false, 22050},  {"Crush", false, 22050},   {"Air", true, 6800},
-    {"Check", false, 22050}, {"CheckT1", false, 22050}, {"Win", false, 22050},
+    {"Turb", true, 25000},   {"Wind", true, 36000},   {"Beep", false, 22050},  {"Kick", false, 22050},
+    {"Crush", false, 22050}, {"Air", true, 6800},     {"Check", false, 22050}, {"CheckT1", false, 22050},
+    {"Win", false, 22050},   {"Chime", false, 22050},
 };
 
 struct Channels {
@@ -152,6 +152,28 @@ TEST(SoundSet, TouchChimeRisesAndDiffersFromTheCheckpointChime) {
   EXPECT_GT(crossingsPerSample(touch.left, 3 * note, 4 * note),
             1.2 * crossingsPerSample(touch.left, 0, note));
   EXPECT_NE(touch.left.size(), check.left.size());
+}
+
+// The coach's chime is soft beside the checkpoint bell: it swells in instead of striking (little of
+// its peak in the first 5 ms) and carries less of its energy above 2 kHz (fewer zero crossings).
+TEST(SoundSet, CoachChimeSwellsInAndIsRounderThanTheCheckpointBell) {
+  const Channels chime = Samples(ReadBytes(GeneratedDir() / "data" / "Sound" / "Chime.wav"));
+  const Channels bell = Samples(ReadBytes(GeneratedDir() / "data" / "Sound" / "Check.wav"));
+  auto peak = [](const std::vector<int>& x, size_t from, size_t to) {
+    int p = 0;
+    for (size_t i = from; i < to && i < x.size(); ++i) p = std::max(p, std::abs(x[i]));
+    return p;
+  };
+  const size_t early = 22050 * 5 / 1000;
+  ASSERT_GT(chime.left.size(), early);
+  EXPECT_LT(peak(chime.left, 0, early), peak(chime.left, 0, chime.left.size()) / 4);
+  EXPECT_GT(peak(bell.left, 0, early), peak(bell.left, 0, bell.left.size()) / 2);
+  auto crossings = [](const std::vector<int>& x) {
+    int n = 0;
+    for (size_t i = 0; i + 1 < x.size() && i < 22050 / 4; ++i) n += (x[i] < 0) != (x[i + 1] < 0);
+    return n;
+  };
+  EXPECT_LT(crossings(chime.left), crossings(bell.left));
 }
 
 }  // namespace

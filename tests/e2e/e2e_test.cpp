@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "cockpit/figures.h"
 #include "cockpit/frame_rate.h"
 #include "program_runner.h"
 
@@ -95,6 +96,49 @@ TEST(Program, F12ShowsAndHidesTheFrameRateInTheBottomLeftCorner) {
   EXPECT_EQ(leftInCorner, 0);
   run.Key("Escape");
   EXPECT_EQ(run.WaitForExit(30), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+}
+
+// In free flight the figures stand on their dark field under the console; H takes them away at
+// once and the settings file keeps the choice.
+TEST(Program, HHidesTheFlightFiguresAndTheSettingsKeepTheChoice) {
+  ProgramRun run(800, 600);
+  run.Start();
+  ASSERT_TRUE(run.WaitForWindow(120)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport() << run.Stderr();
+  run.Key("F1");
+  ASSERT_TRUE(run.WaitForReport("mode=3", 120)) << run.LastReport();
+  ASSERT_TRUE(run.WaitForReportLines(4, 120));
+  const fs::path shots = run.Folder();
+  run.Screenshot(shots / "figures.png");
+  run.Key("h");
+  ASSERT_TRUE(run.WaitForReportLines(4, 120));
+  run.Screenshot(shots / "none.png");
+  int w = 0, h = 0;
+  const auto on = ReadScreenshot(shots / "figures.png", &w, &h);
+  const auto off = ReadScreenshot(shots / "none.png", &w, &h);
+  ASSERT_FALSE(on.empty());
+  ASSERT_EQ(on.size(), off.size());
+  const ScreenRect box = FiguresRect(w, h);
+  auto darkShare = [&](const std::vector<std::uint32_t>& shot) {
+    int dark = 0;
+    for (int y = box.top; y < box.Bottom(); ++y)
+      for (int x = box.left; x < box.Right(); ++x) {
+        const std::uint32_t p =
+            shot[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+        dark += ((p >> 16) & 0xFF) < 40 && ((p >> 8) & 0xFF) < 40 && (p & 0xFF) < 40 ? 1 : 0;
+      }
+    return static_cast<double>(dark) / (box.width * box.height);
+  };
+  EXPECT_GT(darkShare(on), 0.7);
+  EXPECT_LT(darkShare(off), 0.1);
+  std::ifstream settings(run.PlayerFolder() / "config" / "korvel" / "settings.ini");
+  const std::string text{std::istreambuf_iterator<char>(settings), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("figures = no"), std::string::npos) << text;
+  run.Key("Escape");
+  ASSERT_TRUE(run.WaitForReport("mode=0", 120)) << run.LastReport();
+  run.Key("Escape");
+  EXPECT_EQ(run.WaitForExit(60), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
 }
 

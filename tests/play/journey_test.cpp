@@ -104,7 +104,7 @@ class Journey : public ::testing::Test {
   // From the welcome panel: free flight, the engine started and full power.
   void StartRolling() {
     run_.Key("F1");
-    ExpectScreen("flight", "-");
+    ExpectScreen("flight", "figures");
     run_.Key("1");
     ASSERT_TRUE(WaitForFigure("turbine", 11000, 120)) << run_.LastReport();
     run_.Key("2");
@@ -147,21 +147,21 @@ TEST_F(Journey, EveryPassageShowsWhatItShould) {
   ExpectScreen("debrief-over-flight", "debrief");
   ExpectStill("under a debrief");
   run_.Key("Return");  // the flight goes on under no debrief
-  ExpectScreen("flight", "-");
+  ExpectScreen("flight", "figures");
 
   // Pause by P and by a lost focus: the pause panel, and nothing moves.
   run_.Key("1");
   Wait(0.5);
   run_.Key("p");
-  ExpectScreen("paused", "pause");
+  ExpectScreen("paused", "pause,figures");
   ExpectStill("while paused");
   run_.Key("p");
-  ExpectScreen("flight", "-");
+  ExpectScreen("flight", "figures");
   ASSERT_TRUE(run_.TakeFocusAway());
-  ExpectScreen("paused", "pause");
+  ExpectScreen("paused", "pause,figures");
   ExpectStill("with the focus away");
   run_.Key("Shift_L");  // the focus back: the flight goes on
-  ExpectScreen("flight", "-");
+  ExpectScreen("flight", "figures");
   run_.Key("Escape");
   ExpectScreen("welcome", "panel,hint");  // a short flight after the crash: no debrief
   Wait(1);
@@ -169,7 +169,7 @@ TEST_F(Journey, EveryPassageShowsWhatItShould) {
 
   // A replay ended early: back on the welcome panel exactly as it was.
   run_.Key("r");
-  ExpectScreen("replay", "replay-label");
+  ExpectScreen("replay", "replay-label,figures");
   run_.Key("f");
   Wait(1);
   run_.Key("Escape");
@@ -180,7 +180,7 @@ TEST_F(Journey, EveryPassageShowsWhatItShould) {
 
   // A flight that never leaves the runway: no debrief, not even one of the replayed track.
   run_.Key("F1");
-  ExpectScreen("flight", "-");
+  ExpectScreen("flight", "figures");
   Wait(1.5);
   run_.Key("Escape");
   ExpectScreen("welcome", "panel,hint");
@@ -197,7 +197,7 @@ TEST_F(Journey, EveryPassageShowsWhatItShould) {
 
   // Its replay to the end, four times the speed: the kept debrief, marked; Esc back to the panel.
   run_.Key("r");
-  ExpectScreen("replay", "replay-label");
+  ExpectScreen("replay", "replay-label,figures");
   run_.Key("f");
   ExpectScreen("replay-debrief", "debrief", 120);
   run_.Key("Escape");

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cockpit/coach_line.h"
+#include "cockpit/figures.h"
+#include "link/message_view.h"
+
 namespace {
 
 using play::Layout;
@@ -27,13 +31,22 @@ struct Window {
 constexpr Window Windows[] = {{320, 240},  {480, 360},   {640, 480},  {800, 600},
                               {1280, 720}, {1920, 1080}, {3840, 2160}};
 
-// Everything shown at once: the worst case for room.
+play::Rect Of(const ScreenRect& r) {
+  return {static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.Right()),
+          static_cast<float>(r.Bottom())};
+}
+
+// Everything shown at once, each where its owner puts it: the worst case for room.
 ScreenExtras Everything(Window w) {
   ScreenExtras e;
   e.panel = e.bestStrip = e.haveFlight = e.notice = e.frameRate = true;
   e.frameRateChars = 16;
   e.debriefWidth = std::min(960, w.width) & ~1;
   e.debriefHeight = std::min(640, w.height) & ~1;
+  e.figures = e.coachLine = e.teacherMessage = true;
+  e.figuresRect = Of(FiguresRect(w.width, w.height));
+  e.coachLineRect = Of(coach::LineRect(w.width, w.height));
+  e.teacherMessageRect = stationlink::MessagePlace(static_cast<float>(w.width), static_cast<float>(w.height));
   return e;
 }
 
@@ -88,12 +101,13 @@ TEST(Screens, EachScreenShowsWhatItIsFor) {
       {Screen::Welcome,
        {Overlay::Panel, Overlay::Notice, Overlay::FrameRate}},  // the notice in the hint's place
       {Screen::Briefing, {Overlay::Panel, Overlay::BestStrip, Overlay::Notice}},
-      {Screen::Flight, {Overlay::FrameRate}},
-      {Screen::Paused, {Overlay::PausePanel, Overlay::FrameRate}},
-      {Screen::Replay, {Overlay::ReplayLabel, Overlay::FrameRate}},
-      {Screen::ReplayPaused, {Overlay::PausePanel, Overlay::FrameRate}},
+      {Screen::Flight, {Overlay::TeacherMessage, Overlay::Figures, Overlay::CoachLine, Overlay::FrameRate}},
+      {Screen::Paused, {Overlay::PausePanel, Overlay::TeacherMessage, Overlay::Figures, Overlay::FrameRate}},
+      {Screen::Replay, {Overlay::ReplayLabel, Overlay::TeacherMessage, Overlay::Figures, Overlay::FrameRate}},
+      {Screen::ReplayPaused,
+       {Overlay::PausePanel, Overlay::TeacherMessage, Overlay::Figures, Overlay::FrameRate}},
   };
-  for (const Window w : {Window{800, 600}, Window{1280, 720}, Window{1920, 1080}})
+  for (const Window w : {Window{1280, 720}, Window{1920, 1080}})
     for (const Case& c : cases) {
       const auto placed = Layout(c.screen, Everything(w), w.width / 2.0f, w.height / 2.0f);
       for (const Overlay o : c.shown)

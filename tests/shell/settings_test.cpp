@@ -31,6 +31,7 @@ TEST(Settings, EachSettingIsRead) {
       "multisampling\t=\t0\n"
       "vsync = off\n"
       "volume = 35\n"
+      "figures = no\n"
       "swap_elevators = yes",  // the last line without its line end
       &problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
@@ -40,6 +41,7 @@ TEST(Settings, EachSettingIsRead) {
   EXPECT_FALSE(s.vsync);
   EXPECT_EQ(s.volume, 35);
   EXPECT_TRUE(s.swapElevators);
+  EXPECT_FALSE(s.figures);
   EXPECT_EQ(ParseSettings("", &problems), Settings{});
 }
 
@@ -59,6 +61,7 @@ TEST(Settings, EachBrokenLineIsReportedOnceAndTheOthersStillCount) {
       {"window = 10x10", "window takes a size"},
       {"fullscreen =", "fullscreen takes yes or no"},
       {"vsync = maybe", "vsync takes yes or no"},
+      {"figures = some", "figures takes yes or no"},
       {"just some words", "not a setting"},
       {"\xff\xfe\x01 = 1", "unknown setting \"\\xFF\\xFE\\x01\""},
       {"[display]", "not a setting"},
@@ -93,6 +96,7 @@ TEST(Settings, TheFirstFileReadsBackAsWhatItWasWrittenFrom) {
   s.vsync = false;
   s.volume = 0;
   s.swapElevators = true;
+  s.figures = false;
   std::vector<std::string> problems;
   EXPECT_EQ(ParseSettings(SettingsFileText(s), &problems), s);
   EXPECT_TRUE(problems.empty());

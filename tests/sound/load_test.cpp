@@ -1,6 +1,6 @@
 // Loading the sounds: cSound reads its file's length field and data, LoadSounds loads and starts
-// the nine sounds in their order, and a missing device or a missing or broken file stops start-up
-// with a message naming it.
+// the nine sounds and the coach's chime in their order, and a missing device or a missing or broken
+// file stops start-up with a message naming it, except the chime's, which is named and done without.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,7 +106,7 @@ class LoadSoundsTest : public ::testing::Test {
     sink = nullptr;
     log_.clear();
     for (auto& [address, record] : raw) {
-      for (int id = 0; id < 9; ++id)
+      for (int id = 0; id < kSoundCount; ++id)
         if (LoadedSound(static_cast<SoundId>(id)) == address) record.sound = id;
       log_.push_back(record);
     }
@@ -116,7 +116,7 @@ class LoadSoundsTest : public ::testing::Test {
   std::vector<VoiceRecord> log_;
 };
 
-TEST_F(LoadSoundsTest, LoadsAndStartsTheNineSoundsInTheirOrder) {
+TEST_F(LoadSoundsTest, LoadsAndStartsTheSoundSetInItsOrder) {
   ASSERT_TRUE(LoadWithLog());
   using C = VoiceCall;
   const std::vector<VoiceRecord> expected = {
@@ -130,12 +130,13 @@ TEST_F(LoadSoundsTest, LoadsAndStartsTheNineSoundsInTheirOrder) {
       {kWin, C::SetVol, 0, -10000},     {kWin, C::Play, 0, 0},
       {kCrush, C::SetVol, 0, -10000},   {kCrush, C::SetVol, 1, -10000},
       {kCrush, C::SetFreq, 0, 22050},   {kCrush, C::SetFreq, 1, 17050},
-      {kCrush, C::Play, 0, 0},
+      {kCrush, C::Play, 0, 0},          {kChime, C::SetVol, 0, -10000},
+      {kChime, C::Play, 0, 0},
   };
   EXPECT_EQ(log_, expected);
   // Each sound holds its own file's bytes; only Crush has a second voice.
   std::uint8_t seed = 1;
-  for (int id = 0; id < 9; ++id, ++seed) {
+  for (int id = 0; id < kSoundCount; ++id, ++seed) {
     const cSound* s = LoadedSound(static_cast<SoundId>(id));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->VoiceCount(), id == kCrush ? 2 : 1) << kSoundNames[id];
@@ -155,7 +156,7 @@ TEST_F(LoadSoundsTest, StopSoundsStopsTheLoopsThenReleasesInItsOrder) {
       {kTurb, C::Release, 0, 0},  {kWind, C::Release, 0, 0},  {kBeep, C::Release, 0, 0},
       {kKick, C::Release, 0, 0},  {kCrush, C::Release, 0, 0}, {kCrush, C::Release, 1, 0},
       {kAir, C::Release, 0, 0},   {kCheck, C::Release, 0, 0}, {kCheckT1, C::Release, 0, 0},
-      {kWin, C::Release, 0, 0},
+      {kWin, C::Release, 0, 0},   {kChime, C::Release, 0, 0},
   };
   EXPECT_EQ(VoiceLog(), expected);
   EXPECT_EQ(LoadedSound(SoundId::Turb), nullptr);
@@ -186,6 +187,64 @@ TEST_F(LoadSoundsTest, AMissingOrShortFileStopsStartUpNamingIt) {
     // The cues stay harmless with half a sound set, and shutdown still releases it.
     PlayBeep();
     SetWindSound(-100, 36000);
+    StopSounds();
+  }
+}
+
+// The coach's tone: soft, a major third higher for praise, and told to the cue observer.
+TEST_F(LoadSoundsTest, TheCoachToneIsSoftAndPraiseHigher) {
+  ASSERT_TRUE(LoadSounds(FakeWindow()));
+  static std::vector<std::pair<Cue, std::int32_t>>* cues;
+  std::vector<std::pair<Cue, std::int32_t>> heard;
+  cues = &heard;
+  SetCueObserver([](Cue cue, std::int32_t a, std::int32_t) { cues->push_back({cue, a}); });
+  StartVoiceLog();
+  PlayCoachTone(false);
+  PlayCoachTone(true);
+  SetCueObserver(nullptr);
+  using C = VoiceCall;
+  const std::vector<VoiceRecord> expected = {
+      {kChime, C::SetVol, 0, -1400}, {kChime, C::SetFreq, 0, 22050}, {kChime, C::Play, 0, 0},
+      {kChime, C::SetVol, 0, -1400}, {kChime, C::SetFreq, 0, 27563}, {kChime, C::Play, 0, 0},
+  };
+  EXPECT_EQ(VoiceLog(), expected);
+  EXPECT_EQ(heard, (std::vector<std::pair<Cue, std::int32_t>>{{Cue::Chime, 0}, {Cue::Chime, 1}}));
+}
+
+// Without a usable chime file the program starts all the same: the file is named once on standard
+// error, every other sound is loaded, and the coach's tone reaches no voice.
+TEST_F(LoadSoundsTest, AMissingOrBrokenChimeIsNamedAndDoneWithout) {
+  struct Case {
+    const char* what;
+    bool remove;
+    std::int32_t announced;
+    std::size_t held;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{"missing", true, 0, 0, "Cannot open"}, Case{"short", false, 5000, 4000, "too short"},
+        Case{"empty", false, 0, 0, "no sound data"}}) {
+    WriteSoundSet(folder_);
+    const fs::path path = folder_ / "data" / "Sound" / "Chime.wav";
+    if (c.remove) {
+      fs::remove(path);
+    } else {
+      WriteSoundFile(path, c.announced, SampleBytes(c.held, 3));
+    }
+    ::testing::internal::CaptureStderr();
+    const bool loaded = LoadSounds(FakeWindow());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded) << c.what << ": " << said;
+    EXPECT_NE(said.find(path.string()), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(LoadedSound(SoundId::Chime), nullptr) << c.what;
+    for (int id = 0; id < kChime; ++id) EXPECT_NE(LoadedSound(static_cast<SoundId>(id)), nullptr) << c.what;
+    StartVoiceLog();
+    PlayCoachTone(true);
+    PlayCheck();
+    ASSERT_EQ(VoiceLog().size(), 2u) << c.what;  // the check's volume and play only
+    EXPECT_EQ(VoiceLog()[0].sound, kCheck);
+    StopVoiceLog();
     StopSounds();
   }
 }

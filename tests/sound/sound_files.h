@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,11 @@ inline std::filesystem::path MakeTempFolder(const char* stem) {
 }
 
 inline const char* const kSoundNames[] = {"Turb", "Wind",  "Beep",    "Kick", "Crush",
-                                          "Air",  "Check", "CheckT1", "Win"};
+                                          "Air",  "Check", "CheckT1", "Win",  "Chime"};
+constexpr int kSoundCount = static_cast<int>(std::size(kSoundNames));
 
-// The nine sounds under <folder>/data/Sound (lower-case "data": the program asks for "\Data\Sound").
+// The sound set (the nine sounds and the coach's chime) under <folder>/data/Sound (lower-case "data": the
+// program asks for "\Data\Sound").
 inline void WriteSoundSet(const std::filesystem::path& folder, std::size_t bytes = 4096) {
   std::uint8_t seed = 1;
   for (const char* name : kSoundNames)

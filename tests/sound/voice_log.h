@@ -1,4 +1,4 @@
-// Korvel's side of the sound: a temporary program folder with the nine sounds, the library bound
+// Korvel's side of the sound: a temporary program folder with the sound set, the library bound
 // from the build, and a log of every call that reaches a voice.
 #pragma once
 
@@ -45,16 +45,16 @@ inline std::vector<VoiceRecord>& VoiceLog() {
 
 // The set's addresses are taken when logging starts, so that releases are still named.
 inline const cSound*& SoundAddress(int id) {
-  static const cSound* addresses[9] = {};
+  static const cSound* addresses[kSoundCount] = {};
   return addresses[id];
 }
 
 inline void StartVoiceLog() {
-  for (int id = 0; id < 9; ++id) SoundAddress(id) = LoadedSound(static_cast<SoundId>(id));
+  for (int id = 0; id < kSoundCount; ++id) SoundAddress(id) = LoadedSound(static_cast<SoundId>(id));
   VoiceLog().clear();
   SetVoiceObserver([](const cSound& s, VoiceCall call, std::int32_t voice, std::int32_t value) {
     int sound = -1;
-    for (int id = 0; id < 9; ++id)
+    for (int id = 0; id < kSoundCount; ++id)
       if (SoundAddress(id) == &s) sound = id;
     VoiceLog().push_back({sound, call, voice, value});
   });
@@ -63,7 +63,7 @@ inline void StartVoiceLog() {
 inline void StopVoiceLog() { SetVoiceObserver(nullptr); }
 
 constexpr int kTurb = 0, kWind = 1, kBeep = 2, kKick = 3, kCrush = 4, kAir = 5, kCheck = 6, kCheckT1 = 7,
-              kWin = 8;
+              kWin = 8, kChime = 9;
 
 // A stand-in for the main window: the sound device only needs a handle that is not null.
 inline void* FakeWindow() {

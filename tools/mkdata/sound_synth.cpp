@@ -357,6 +357,17 @@ StereoSound Win() {
   return {"Win", Quantise(l, r, 0.89, 0), false};
 }
 
+// The coach speaks: a soft chime, two sine-like notes a sixth apart that swell in over 30 ms and
+// die away, quieter and rounder than the checkpoint bell so that it sits under the flight's sounds.
+// Praise plays it a major third higher.
+StereoSound Chime() {
+  Signal s = Silence(0.85);
+  const std::vector<Partial> soft{{1.0, 1.0, 0.30}, {2.0, 0.12, 0.12}, {3.0, 0.03, 0.06}};
+  Strike(s, 0.00, 659.25, 0.8, soft, 0.03);   // E5
+  Strike(s, 0.11, 1108.73, 0.6, soft, 0.03);  // C#6
+  return Mono("Chime", s);
+}
+
 }  // namespace
 
 uint64_t Random::Next() {
@@ -434,6 +445,7 @@ std::vector<StereoSound> BuildSounds() {
   sounds.push_back(Check());
   sounds.push_back(CheckT1());
   sounds.push_back(Win());
+  sounds.push_back(Chime());
   return sounds;
 }
 

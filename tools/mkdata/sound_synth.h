@@ -1,4 +1,4 @@
-// Deterministic synthesis of the nine sounds: 22050 frames per second, two 16-bit channels.
+// Deterministic synthesis of the sounds: 22050 frames per second, two 16-bit channels.
 #pragma once
 
 #include <complex>
@@ -34,7 +34,7 @@ struct StereoSound {
 // The canonical wave file: RIFF header, 16-byte PCM format chunk, data chunk (length at 40).
 std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& interleaved);
 
-// Turb, Wind, Beep, Kick, Crush, Air, Check, CheckT1, Win.
+// Turb, Wind, Beep, Kick, Crush, Air, Check, CheckT1, Win, and the coach's Chime.
 std::vector<StereoSound> BuildSounds();
 
 }  // namespace mkdata

@@ -1,4 +1,4 @@
-// The nine sounds under <program>/data/Sound, as canonical 44-byte-header wave files.
+// The sounds under <program>/data/Sound, as canonical 44-byte-header wave files.
 #include <fstream>
 #include <stdexcept>
 

@@ -25,19 +25,18 @@ TerrainDrawCount lastDraw;
 bool lastShadowSkipped = false;
 
 // The cells by distance for each level. Exact: unit cells everywhere and the full pixel program.
-// Balanced: cells of 2, 4 and 8 units from 48, 96 and 160 units where they depart from the land by
-// no more than 0.004 units per unit of distance (about 1.7 pixels at 1280 x 720, before the haze),
-// and the far program past the detail texture's reach (the same pixels); fast: 2, 4 and 8 units
-// from 24, 48 and 96 units whatever the land, and the far program from 24 units, where the detail
-// texture has faded to less than two thirds.
+// Balanced: cells of 2 and 4 units from 128 and 192 units where they depart from the land by no
+// more than 0.001 units per unit of distance (about 0.4 pixels at 1280 x 720, before the haze: a
+// far skyline seen edge on moves by less than that), and the far program past the detail texture's
+// reach (the same pixels); fast: 2, 4 and 8 units from 24, 48 and 96 units whatever the land, and
+// the far program from 24 units, where the detail texture has faded to less than two thirds.
 TerrainLevels LevelsFor(TerrainDetail d) {
   TerrainLevels l;
   if (d == TerrainDetail::Balanced) {
-    l.coarseFrom[0] = 48;
-    l.coarseFrom[1] = 96;
-    l.coarseFrom[2] = 160;
+    l.coarseFrom[0] = 128;
+    l.coarseFrom[1] = 192;
     l.farFrom = 66;
-    l.errorPerUnit = 0.004f;
+    l.errorPerUnit = 0.001f;
   } else if (d == TerrainDetail::Fast) {
     l.coarseFrom[0] = 24;
     l.coarseFrom[1] = 48;

@@ -3,7 +3,8 @@
 //   world_view out.png W H fly  x y z  dx dz  [pitch]   (aircraft there, the chase camera behind)
 //   world_view out.png W H look ex ey ez  ax ay az      (camera only; the aircraft at its start)
 // Add "frame" as the last argument to draw the program's full frame in free flight, the cockpit
-// included, its bars at cruise (speed 0.05, thrust 0.0002) and its dials at the pose given.
+// included, its bars at cruise (speed 0.05, thrust 0.0002) and its dials at the pose given; before
+// it (or last), "balanced" or "fast" draws the ground on that detail level instead of exact.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "aircraft/cAP.h"
 #include "cockpit/modConsole.h"
 #include "lessons/modLessons.h"
+#include "world/cLandScape.h"
 #include "world_render/scene_harness.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,9 @@ int main(int argc, char** argv) {
   }
   const bool frame = std::strcmp(argv[argc - 1], "frame") == 0;
   if (frame) --argc;
+  TerrainDetail detail = TerrainDetail::Exact;
+  if (std::strcmp(argv[argc - 1], "balanced") == 0) detail = TerrainDetail::Balanced, --argc;
+  if (std::strcmp(argv[argc - 1], "fast") == 0) detail = TerrainDetail::Fast, --argc;
   worldview::Scene scene;
   std::string error;
   const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
@@ -28,6 +33,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  SetTerrainDetail(detail);
   auto f = [&](int i) { return i < argc ? static_cast<float>(std::atof(argv[i])) : 0.0f; };
   const std::string mode = argv[4];
   if (mode == "fly") {

@@ -153,13 +153,13 @@ TEST_F(Journey, EveryPassageShowsWhatItShould) {
   run_.Key("1");
   Wait(0.5);
   run_.Key("p");
-  ExpectScreen("paused", "pause")  // the figures give way to the pause panel in a small window;
-      ExpectStill("while paused");
+  ExpectScreen("paused", "pause");  // the figures give way to the pause panel in a small window
+  ExpectStill("while paused");
   run_.Key("p");
   ExpectScreen("flight", "figures");
   ASSERT_TRUE(run_.TakeFocusAway());
-  ExpectScreen("paused", "pause")  // the figures give way to the pause panel in a small window;
-      ExpectStill("with the focus away");
+  ExpectScreen("paused", "pause");  // the figures give way to the pause panel in a small window
+  ExpectStill("with the focus away");
   run_.Key("Shift_L");  // the focus back: the flight goes on
   ExpectScreen("flight", "figures");
   run_.Key("Escape");

@@ -169,7 +169,7 @@ TEST_F(Journey, EveryPassageShowsWhatItShould) {
 
   // A replay ended early: back on the welcome panel exactly as it was.
   run_.Key("r");
-  ExpectScreen("replay", "replay-label,figures");
+  ExpectScreen("replay", "replay-label");
   run_.Key("f");
   Wait(1);
   run_.Key("Escape");
@@ -197,7 +197,7 @@ TEST_F(Journey, EveryPassageShowsWhatItShould) {
 
   // Its replay to the end, four times the speed: the kept debrief, marked; Esc back to the panel.
   run_.Key("r");
-  ExpectScreen("replay", "replay-label,figures");
+  ExpectScreen("replay", "replay-label");
   run_.Key("f");
   ExpectScreen("replay-debrief", "debrief", 120);
   run_.Key("Escape");

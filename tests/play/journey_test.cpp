@@ -5,6 +5,7 @@
 // the player sees: the screen the program reports with the overlays it drew, the picture moving
 // where the scene moves and standing where it should, and the program still running.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <chrono>
 #include <cstdint>
@@ -124,6 +125,34 @@ class Journey : public ::testing::Test {
     ASSERT_TRUE(WaitForFigure("height", 4.0, 10)) << run_.LastReport();
   }
 
+  // The window shows the newest debrief kept, pixel for pixel: nothing is drawn over it.
+  void ExpectTheKeptDebrief() {
+    fs::path png;
+    for (const auto& e : fs::directory_iterator(run_.PlayerFolder() / "data" / "korvel" / "flights")) {
+      const std::string name = e.path().filename().string();
+      if (name.size() > 12 && name.compare(name.size() - 12, 12, "-debrief.png") == 0 && e.path() > png)
+        png = e.path();
+    }
+    ASSERT_FALSE(png.empty());
+    int pw = 0, ph = 0, n = 0;
+    stbi_uc* kept = stbi_load(png.c_str(), &pw, &ph, &n, 3);
+    ASSERT_NE(kept, nullptr) << png;
+    const Picture shown = Shot(run_);
+    ASSERT_GE(shown.w, pw);
+    ASSERT_GE(shown.h, ph);
+    const int x0 = (shown.w - pw) / 2, y0 = (shown.h - ph) / 2;
+    long same = 0, all = 0;
+    for (int y = 0; y < ph; ++y)
+      for (int x = 0; x < pw; ++x, ++all) {
+        const unsigned char* a = &shown.rgb[(static_cast<std::size_t>(y + y0) * shown.w + (x + x0)) * 3];
+        const stbi_uc* b = kept + (static_cast<std::size_t>(y) * pw + x) * 3;
+        same += std::abs(a[0] - b[0]) <= 2 && std::abs(a[1] - b[1]) <= 2 && std::abs(a[2] - b[2]) <= 2;
+      }
+    stbi_image_free(kept);
+    EXPECT_GE(same, all * 995 / 1000)
+        << "the window differs from the kept debrief in " << all - same << " pixels";
+  }
+
   ProgramRun run_;  // 480 x 360: room for the hint above the panel
 };
 
@@ -192,6 +221,7 @@ TEST_F(Journey, EveryPassageShowsWhatItShould) {
   TakeOff();
   run_.Key("Escape");
   ExpectScreen("debrief-over-panel", "debrief");
+  ExpectTheKeptDebrief();
   run_.Key("Return");
   ExpectScreen("welcome", "panel,hint");
 

@@ -1,6 +1,7 @@
 // Any bytes as the progress file. Loading always succeeds and gives a lesson inside the pack; saving
-// writes exactly four little-endian bytes at the start and leaves every byte after them alone, so
-// a short file comes out four bytes long.
+// writes exactly four little-endian bytes at the start (the lesson reached: progress only moves
+// forward) and leaves every byte after them alone, so a short file comes out four bytes long.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SaveProgress();
   const std::string after = fuzz::ReadFile(progress);
   FUZZ_CHECK(after.size() == (size < 4 ? 4 : size));
-  FUZZ_CHECK(LittleEndian(after) == saved);
+  // Progress only moves forward: a lesson flown again below the one reached keeps the one reached.
+  FUZZ_CHECK(LittleEndian(after) == std::max(saved, expected));
   FUZZ_CHECK(after.compare(4, std::string::npos, before, size < 4 ? size : 4, std::string::npos) == 0);
   return 0;
 }

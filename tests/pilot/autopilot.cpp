@@ -37,8 +37,22 @@ constexpr double ClimbGradient = 0.045;
 constexpr double ClimbMargin = 8.0;
 // About the tightest level turn at the usual bank limit.
 constexpr double TurnRadius = 20.0;
-// Engine off and full flaps, from about 0.04 units per step.
+// From the aim point to the stop: the float in the flare, then the roll with the engine off and
+// full flaps from about 0.03 units per step.
 constexpr double RollOutDistance = 85.0;
+// The landing. Lift grows with the speed alone and outweighs the aircraft above about 0.036 units per
+// step with full flaps: faster than that the nose must point down to sink at all, and a touchdown
+// bounces away. So on the final the engine goes off where gliding down the path (which slows the
+// aircraft by about GlideSlowing per unit) brings it to FlareSpeed by the flare, and the flare, from
+// at most FlareHeight, holds the sink to TouchdownSink plus FlareSinkPerUnit for each unit of height,
+// the nose rising as the speed bleeds away (never above MaxFlarePitch, short of the tail).
+constexpr double FlareSpeed = 0.032;
+constexpr double GlideSlowing = 0.0002;
+constexpr double LeastFinalSpeed = 0.029;  // slower on the final: power on again (about 52 m/s)
+constexpr double FlareHeight = 1.5;
+constexpr double TouchdownSink = 0.0001;
+constexpr double FlareSinkPerUnit = 0.0025;
+constexpr double MaxFlarePitch = 0.12;
 
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -155,6 +169,7 @@ void Autopilot::ResetFlight() {
   phase_ = Phase::TakeOff;
   climbIntegral_ = 0.0;
   approachSet_ = false;
+  powerOff_ = false;
   note_.clear();
   for (int key :
        {vk::Up, vk::Down, vk::Left, vk::Right, vk::Home, vk::End, vk::Key0, vk::Key1, vk::Key2, vk::Key3})
@@ -416,6 +431,7 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
     if (farOnLine || (aligned && aimIfNow - aircraftT > 30 && slopeNow < 0.1)) {
       phase_ = Phase::Approach;
       aimT_ = aimIfNow;
+      powerOff_ = false;
     } else {
       // Join the final: first a point far out on the extended centre line, then the line itself.
       const double entryT = aimFor(0) - 190;
@@ -460,7 +476,6 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   double pathHeight = padHeight + toGo * slope;
   const double truePathHeight = padHeight + toGo * GlideSlope;
   const double heightNow = ap.position.y;
-  const double wheels = WheelHeight();
 
   // A go-around when the aircraft is not lined up in time, or floats past the point.
   const bool late =
@@ -484,19 +499,35 @@ void Autopilot::FlyRunway(const Runway& runway, const D3DXVECTOR3& aim, bool tou
   } else if (flaw_ == Flaw::FastApproach) {
     SetFlaps(0.0);
     SetEngine(EngineFull);
-  } else if (toGo > 60) {
-    SetFlaps(-0.4);
-    HoldSpeed(0.048);
   } else {
-    SetFlaps(-0.66);
-    HoldSpeed(0.039);
+    SetFlaps(toGo > 60 ? -0.4 : -0.66);
+    // Power off where the aircraft, gliding down the path, slows to its flare speed by the flare.
+    const double f = ap.forwardSpeed;
+    if (phase_ == Phase::Flare || f > FlareSpeed + GlideSlowing * toGo) powerOff_ = true;
+    if (powerOff_ && f > LeastFinalSpeed)
+      SetEngine(EngineOff);
+    else
+      HoldSpeed(toGo > 60 ? 0.048 : 0.039);
   }
-  if (!touchAndGo && (phase_ == Phase::Flare || wheels < 0.7)) {
-    // Power off and the sink slowed to a gentle rate: the aircraft settles onto its wheels.
+  if (!touchAndGo &&
+      (phase_ == Phase::Flare ||
+       (LowestWheel() < FlareHeight && -ap.velocity.y > TouchdownSink + FlareSinkPerUnit * LowestWheel()))) {
+    // The flare: the nose comes up whenever the aircraft sinks faster than wanted for its height,
+    // and is never lowered again (lowering it would hardly slow the climb it stops, the path follows
+    // a rising nose at once and a falling one only slowly). The sink wanted shrinks with the
+    // height, so that the main wheels meet the runway at a gentle rate with the nose up.
+    const double pitch = std::asin(Clamp(ap.forward.y, -1, 1));
+    if (phase_ != Phase::Flare) flarePitch_ = pitch;
     phase_ = Phase::Flare;
     note_ = "flare";
     SetEngine(EngineOff);
-    HoldHeightRate(-0.0008 - 0.002 * std::max(0.0, wheels), -0.3, 0.12);
+    const double low = LowestWheel();
+    const double f = std::max<double>(ap.forwardSpeed, 0.015);
+    const double wantedVs = -(TouchdownSink + FlareSinkPerUnit * std::max(0.0, low));
+    if (ap.velocity.y < wantedVs)
+      flarePitch_ = std::max(flarePitch_, pitch + (wantedVs - ap.velocity.y) / (0.7 * f));
+    flarePitch_ = std::min(flarePitch_, MaxFlarePitch);
+    HoldPitch(flarePitch_);
     return;
   }
   char info[300];
@@ -551,16 +582,6 @@ void Autopilot::HoldVerticalSpeed(double wantedVs, double maxPitch) {
   climbIntegral_ = Clamp(climbIntegral_ + 0.03 * (wantedVs - vs), -0.1, 0.25);
   const double path = std::asin(Clamp(wantedVs / speed, -0.6, 0.6));
   HoldPitch(Clamp(path + climbIntegral_ + 15.0 * (wantedVs - vs), -0.3, maxPitch));
-}
-
-void Autopilot::HoldHeightRate(double wantedVs, double minPitch, double maxPitch) {
-  // As HoldVerticalSpeed, but never lowering the nose below minPitch: the main wheels touch first.
-  const cAP& ap = Aircraft();
-  const double speed = std::max(static_cast<double>(ql::Vec3Length(&ap.velocity)), 0.02);
-  const double vs = ap.velocity.y;
-  climbIntegral_ = Clamp(climbIntegral_ + 0.03 * (wantedVs - vs), -0.1, 0.25);
-  const double path = std::asin(Clamp(wantedVs / speed, -0.6, 0.6));
-  HoldPitch(Clamp(path + climbIntegral_ + 15.0 * (wantedVs - vs), minPitch, maxPitch));
 }
 
 void Autopilot::HoldPitch(double wantedPitch) {

@@ -88,7 +88,6 @@ class Autopilot {
   void HoldTrack(double wantedTrack, double maxBank, double gain = 1.5);
   void HoldBank(double wantedBank);
   void HoldPitch(double wantedPitch);
-  void HoldHeightRate(double wantedVs, double minPitch, double maxPitch);
   void HoldSpeed(double wantedSpeed);
   void SetFlaps(double wanted);
   void SetEngine(std::int32_t mode);
@@ -123,6 +122,8 @@ class Autopilot {
   double approachDir_ = 0.0;  // +1 from `from` toward `to`, -1 the other way
   bool joining_ = false;      // on the way from the approach entry onto the centre line
   double aimT_ = 0.0;         // touchdown point, distance from the threshold
+  bool powerOff_ = false;     // the engine is off for the rest of the final
+  double flarePitch_ = 0.0;   // the pitch held in the flare; it only rises
   D3DXVECTOR3 loopRight_{1, 0, 0};
   bool extending_ = false;
   bool lineSet_ = false;

@@ -533,7 +533,8 @@ std::string DescribeAims(const flightlog::FlightLog& flight) {
 }  // namespace
 
 // Each shipped lesson flown as its briefing says meets every aim of the lesson, scores 90 or more,
-// and hears no correction from the coach (praise is welcome); those that land, up to the touchdown.
+// and hears no correction or warning from the coach (praise is welcome); those that land touch down
+// once, gently, nose up, and stop on the runway.
 TEST_F(ScriptedPilot, FlownAsToldEachShippedLessonMeetsItsAimsWithoutACorrection) {
   ASSERT_TRUE(UseShippedLand());
   const fs::path pack = fs::path(KORVEL_PROGRAM_DIR) / "lemsa.nls";
@@ -563,23 +564,29 @@ TEST_F(ScriptedPilot, FlownAsToldEachShippedLessonMeetsItsAimsWithoutACorrection
     }
     std::printf("[ aims %d ] score %d, landing %d\n%s", i, flight.LessonScore(),
                 flight.Landing().Last() ? flight.Landing().Last()->score : -1, aimsText.c_str());
-    // The lessons that land are held to their aims up to the touchdown. The pilot's own touchdowns
-    // are firm (2 to 3 m/s with the nose some 6 degrees down, the aircraft's stance on its wheels),
-    // and in the landing lesson it bounces and rolls past the runway's end: the coach's warning
-    // before the touchdown and the missed stop on the runway say so, as they should.
-    const bool lands = flight.Lands();
     for (std::size_t a = 0; a < flight.Aims().Count(); ++a) {
-      const aims::Aim& aim = flight.Aims().AimAt(a);
-      if (lands && aim.kind == aims::Kind::Stopped) continue;
-      EXPECT_TRUE(aims::Met(aim, flight.Aims().GradeAt(a))) << "aim " << a << "\n" << aimsText;
+      EXPECT_TRUE(aims::Met(flight.Aims().AimAt(a), flight.Aims().GradeAt(a))) << "aim " << a << "\n"
+                                                                               << aimsText;
     }
-    if (!lands) {
-      EXPECT_GE(flight.LessonScore(), 90) << aimsText;
+    EXPECT_GE(flight.LessonScore(), 90) << aimsText;
+    if (flight.Lands()) {
+      // Landed as an instructor teaches it: one touchdown, on the main wheels with the nose a few
+      // degrees up, sinking gently, without a bounce, in the touchdown zone, stopped on the runway.
+      ASSERT_EQ(flight.Landing().Count(), 1);
+      const landing::Touchdown& d = flight.Landing().At(0);
+      EXPECT_GE(d.score, 90);
+      EXPECT_GE(d.pitch, 2.0f);
+      EXPECT_LE(d.pitch, 7.0f);
+      EXPECT_LT(d.sinkRate, 1.0f);
+      EXPECT_EQ(d.bounces, 0);
+      EXPECT_GE(d.fromThreshold, 0.0f);
+      EXPECT_LE(d.fromThreshold, 300.0f);
+      EXPECT_TRUE(d.stopped);
+      EXPECT_TRUE(d.onPavement);
     }
     for (const coach::Said& s : said_lines) {
       std::printf("  said at %.1f s: %s%s\n", s.step / double(StepsPerSecond), s.text.c_str(),
                   s.praise ? " (praise)" : "");
-      if (lands && s.aim < 0) continue;  // the warnings before the pilot's firm touchdowns
       EXPECT_TRUE(s.praise) << "a correction at " << s.step / double(StepsPerSecond) << " s: " << s.text;
     }
   }

@@ -11,7 +11,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   ours() { [ "$(tr -d ' \n' 2>/dev/null </tmp/.X$n-lock)" = "$xvfb_pid" ] && [ -e /tmp/.X11-unix/X$n ]; }
   for _ in $(seq 10); do
     while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-    Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+    # In a session of its own: Ctrl+C in the terminal reaches the program (which then ends as it
+    # does on Esc) but not the display under it, which this script stops once the program is gone.
+    setsid Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
       ours && break

@@ -13,6 +13,7 @@
 #include "aircraft/cAP.h"
 #include "base/frame_state.h"
 #include "base/modCtrl.h"
+#include "base/regular_file.h"
 #include "base/user_files.h"
 #include "cockpit/coach.h"
 #include "cockpit/debrief_view.h"
@@ -201,10 +202,26 @@ Size PictureSize() {
 }
 
 // A kept debrief picture of the given size, or nothing.
+// Cairo reads the PNG from bytes already read, so that only a regular file is ever opened.
+struct PngBytes {
+  const std::string* bytes;
+  std::size_t at = 0;
+};
+cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int length) {
+  PngBytes& in = *static_cast<PngBytes*>(closure);
+  if (in.bytes->size() - in.at < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, in.bytes->data() + in.at, length);
+  in.at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
 bool LoadPicture(const std::string& png, Size size, std::vector<std::uint32_t>* pixels) {
-  std::error_code ec;
-  if (png.empty() || !std::filesystem::is_regular_file(png, ec)) return false;
-  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  std::string bytes, why;
+  // A picture four bytes a pixel at most, with room for the file's own chunks.
+  const std::uintmax_t most = static_cast<std::uintmax_t>(size.width) * size.height * 4 + (1u << 20);
+  if (png.empty() || ReadRegularFile(png, most, &bytes, &why) != FileRead::Read) return false;
+  PngBytes in{&bytes};
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(&ReadPngBytes, &in);
   bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
             cairo_image_surface_get_width(s) == size.width &&
             cairo_image_surface_get_height(s) == size.height &&

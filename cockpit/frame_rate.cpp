@@ -107,10 +107,6 @@ void ReleaseFrameRate() { glyphTexture.Release(); }
 
 std::string FrameRateText() { return meter.HasFigures() ? meter.Text() : std::string("-- fps"); }
 
-void RenderFrameRate() {
-  RenderFrameRateAt(2.0f * HalfHeight - frame_rate_layout::Bottom - frame_rate_layout::Glyph / 2);
-}
-
 void RenderFrameRateAt(float y) {
   if (!shown || !glyphTexture) return;
   const std::string text = FrameRateText();

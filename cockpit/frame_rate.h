@@ -34,8 +34,8 @@ void NoteFramePresented(double now);
 void InitFrameRate();
 void ReleaseFrameRate();
 // Draws the figures when shown; after the cockpit, inside the scene.
-void RenderFrameRate();
-// The same with the text's glyphs centred on the line y (the screen places it above a replay's label).
+// The text's glyphs centred on the line y (the screen's table places it: the bottom-left corner, or
+// above a replay's label).
 void RenderFrameRateAt(float y);
 // The text shown ("61 fps 16.4 ms", "-- fps" before the first window).
 std::string FrameRateText();

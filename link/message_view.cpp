@@ -66,8 +66,6 @@ void DrawMessageIn(const play::Rect& at) {
              at.bottom - at.top);
 }
 
-void DrawMessage() { DrawMessageIn(MessagePlace(2.0f * HalfWidth, 2.0f * HalfHeight)); }
-
 void ReleaseMessage() {
   texture.Release();
   shownUntil = -1;

@@ -24,7 +24,6 @@ play::Rect MessagePlace(float windowWidth, float windowHeight);
 // Draws the message while it is shown (nothing otherwise), at its place (the screen's overlay
 // table, play/screen.h, decides when there is room for it).
 void DrawMessageIn(const play::Rect& at);
-void DrawMessage();
 bool MessageShown();
 void ReleaseMessage();
 

@@ -3,10 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 

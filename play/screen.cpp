@@ -26,7 +26,7 @@ constexpr float PanelWidth = 512, PanelHeight = 256;
 OuterOverlay teacher_message;
 std::string notice_text;
 double notice_until = -1;
-std::string last_overlays;
+std::vector<Overlay> last_drawn;  // the overlays of the last frame, in drawing order
 
 using O = Overlay;
 
@@ -87,12 +87,28 @@ const char* OverlayName(Overlay overlay) {
 
 const std::vector<Overlay>& OverlaysOf(Screen screen) { return Table[static_cast<int>(screen)]; }
 
-std::vector<Placed> Layout(Screen screen, const ScreenExtras& extras, float halfWidth, float halfHeight) {
+namespace {
+
+// Where an overlay may go, in order of preference: a few places at most, kept without the heap.
+struct Spots {
+  Spot at[4];
+  int n = 0;
+  void push_back(const Spot& s) {
+    if (n < 4) at[n++] = s;
+  }
+  const Spot* begin() const { return at; }
+  const Spot* end() const { return at + n; }
+};
+
+// Layout into a list the caller keeps, so that a frame allocates nothing once it has its room.
+void LayoutInto(Screen screen, const ScreenExtras& extras, float halfWidth, float halfHeight,
+                std::vector<Placed>* out) {
   const float w = 2 * halfWidth, h = 2 * halfHeight;
-  std::vector<Placed> placed;
+  std::vector<Placed>& placed = *out;
+  placed.clear();
   const float aboveThePanel = halfHeight - PanelHeight / 2 - Gap - HintHeight / 2.0f;
   for (const Overlay o : OverlaysOf(screen)) {
-    std::vector<Spot> spots;  // where it may go, in order of preference
+    Spots spots;
     switch (o) {
       case O::DebriefPicture:
         if (extras.debriefWidth > 0)
@@ -163,6 +179,13 @@ std::vector<Placed> Layout(Screen screen, const ScreenExtras& extras, float half
       break;
     }
   }
+}
+
+}  // namespace
+
+std::vector<Placed> Layout(Screen screen, const ScreenExtras& extras, float halfWidth, float halfHeight) {
+  std::vector<Placed> placed;
+  LayoutInto(screen, extras, halfWidth, halfHeight, &placed);
   return placed;
 }
 
@@ -175,7 +198,11 @@ Screen CurrentScreen() {
   return LessonMode == Briefing ? Screen::Briefing : Screen::Welcome;
 }
 
-std::string LastOverlays() { return last_overlays; }
+std::string LastOverlays() {
+  std::string names;
+  for (const Overlay o : last_drawn) names += (names.empty() ? "" : ",") + std::string(OverlayName(o));
+  return names;
+}
 
 void SetTeacherMessageOverlay(const OuterOverlay& overlay) { teacher_message = overlay; }
 
@@ -197,7 +224,7 @@ void DrawScreenOverlays() {
   extras.haveFlight = HaveFlightToReplay();
   extras.notice = NoticeShown();
   extras.frameRate = FrameRateShown();
-  extras.frameRateChars = static_cast<int>(FrameRateText().size());
+  if (extras.frameRate) extras.frameRateChars = static_cast<int>(FrameRateText().size());
   if (debrief::PictureShown()) {
     extras.debriefWidth = debrief::PictureWidth();
     extras.debriefHeight = debrief::PictureHeight();
@@ -213,8 +240,10 @@ void DrawScreenOverlays() {
   extras.coachLineRect = rect(coach::LineRect(w, h));
   extras.teacherMessage = teacher_message.shown && teacher_message.shown();
   if (extras.teacherMessage) extras.teacherMessageRect = teacher_message.place(2 * HalfWidth, 2 * HalfHeight);
-  std::string names;
-  for (const Placed& p : Layout(screen, extras, HalfWidth, HalfHeight)) {
+  static std::vector<Placed> placed;
+  LayoutInto(screen, extras, HalfWidth, HalfHeight, &placed);
+  last_drawn.clear();
+  for (const Placed& p : placed) {
     switch (p.overlay) {
       case O::DebriefPicture:
         debrief::RenderPicture();
@@ -254,10 +283,8 @@ void DrawScreenOverlays() {
         teacher_message.draw(extras.teacherMessageRect);
         break;
     }
-    if (!names.empty()) names += ',';
-    names += OverlayName(p.overlay);
+    last_drawn.push_back(p.overlay);
   }
-  last_overlays = names;
 }
 
 }  // namespace play

@@ -355,7 +355,6 @@ bool HaveFlightToReplay() {
 void StartPlay() {
   SetSteeringHook(&SteerWithStick);
   StartControllers();
-  PrepareOverlay();
   ResetStepState();
   S().haveFlight = S().last.has_value() || NewestFlightFile().has_value();
 }

@@ -23,10 +23,12 @@
 #include "lessons/modLessons.h"
 #include "link/message_view.h"
 #include "link/station_link.h"
+#include "play/overlay.h"
 #include "play/play.h"
 #include "shell/command_line.h"
 #include "shell/display_mode.h"
 #include "shell/frmMain.h"
+#include "shell/heap_warmup.h"
 #include "shell/instance_lock.h"
 #include "shell/settings.h"
 #include "shell/test_probe.h"
@@ -168,6 +170,11 @@ void PrepareFirstFrame() {
 }  // namespace
 
 bool StartUp() {
+  // Fresh pages for the renderer, touched on a spare core while the driver loads.
+  heapwarm::Start(heapwarm::StartUpBytes);
+  struct FinishWarmup {
+    ~FinishWarmup() { heapwarm::Finish(); }
+  } finishWarmup;
   ConnectModules();
   // The images decode in the background while the driver, the device and the rest come up; the
   // display side of SDL starts before those threads do (see StartVideo). Without a display the
@@ -194,6 +201,7 @@ bool StartUp() {
     ShowMessageBox(ProgramTitle, "Cannot open the main window");
     return false;
   }
+  heapwarm::Release();
   D3DPRESENT_PARAMETERS pp = PresentParameters();
   Device =
       direct3d.CreateDevice(MainWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp);
@@ -279,11 +287,18 @@ void ReturnFreeMemory() { malloc_trim(0); }
 bool RunSimulation() {
   const bool started = StartUp();
   double nextTrim = GetTime() + TrimSeconds;
+  bool first = true;
   while (RunningFlag) {
     RunSteps();
     if (!ApplyDisplayRequest()) break;
     RenderShadowPass();
     RenderScenePass();
+    if (first) {
+      // The pause and replay panels, which no first frame shows, are composed once it is in the
+      // window rather than before it.
+      play::PrepareOverlay();
+      first = false;
+    }
     TestProbeTurn();
     if (const double now = GetTime(); now >= nextTrim) {
       ReturnFreeMemory();

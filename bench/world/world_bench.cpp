@@ -465,9 +465,21 @@ bool StartOnce(const std::string& self, const std::string& result, const std::st
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && done != 0;
 }
 
+// The files in a shader cache folder.
+std::size_t CacheEntries(const std::string& folder) {
+  std::size_t n = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    if (it->is_regular_file()) ++n;
+  return n;
+}
+
 // Start-up to the first frame against decoding every image alone, with a warm shader cache (a
-// private cache folder filled by one start before the timed ones: a start after the first) and
-// with a cold one (a fresh empty folder for each start: the first start after an install).
+// private cache folder filled by starts before the timed ones until a start adds nothing to it: the
+// renderer's cache takes two or three starts to settle, as the programs read back from it make
+// variants of their own) and with a cold one (a fresh empty folder for each start: the first start
+// after an install).
 void StartUpToFirstFrame(benchmark::State& state) {
   const bool cold = state.range(0) == 1;
   std::vector<double> ours, reference, mainThread;
@@ -478,9 +490,15 @@ void StartUpToFirstFrame(benchmark::State& state) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::filesystem::remove_all(cache);
   double ms = 0, cpu = 0;
-  if (!cold && !StartOnce(self, result, cache, &ms, &cpu)) {
-    state.SkipWithError("the start-up child failed");
-    return;
+  std::size_t entries = 0;
+  for (int fill = 0; !cold && fill < 6; ++fill) {
+    if (!StartOnce(self, result, cache, &ms, &cpu)) {
+      state.SkipWithError("the start-up child failed");
+      return;
+    }
+    const std::size_t now = CacheEntries(cache);
+    if (fill > 0 && now == entries) break;
+    entries = now;
   }
   for (auto _ : state) {
     reference.push_back(DecodeAllImagesMs());

@@ -1,0 +1,96 @@
+#include "shell/heap_warmup.h"
+
+#include <malloc.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+// A sanitizer's allocator keeps no heap of glibc's to warm.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WARMUP_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define WARMUP_UNDER_ASAN 1
+#endif
+
+namespace heapwarm {
+
+namespace {
+
+#ifdef WARMUP_UNDER_ASAN
+constexpr bool Available = false;
+#else
+constexpr bool Available = true;
+#endif
+
+// Above the largest block start-up asks for (the land's heights are 64 MiB).
+constexpr int StartUpMapThreshold = 512 << 20;
+constexpr int StartUpTrimThreshold = 1 << 30;
+constexpr int MapThreshold = 32 << 20;
+constexpr int TrimThreshold = 64 << 20;
+
+void* block = nullptr;
+std::thread toucher;
+std::atomic<bool> stop{false};
+bool started = false;
+bool thresholdsSet = false;
+
+int CoresToRunOn() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+void Start(std::size_t bytes) {
+  if (!Available || block || bytes == 0 || CoresToRunOn() < 3) return;
+  mallopt(M_MMAP_THRESHOLD, StartUpMapThreshold);
+  mallopt(M_TRIM_THRESHOLD, StartUpTrimThreshold);
+  thresholdsSet = true;
+  block = std::malloc(bytes);
+  if (!block) return;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+  stop.store(false, std::memory_order_relaxed);
+  try {
+    toucher = std::thread([bytes, page] {
+      auto* p = static_cast<volatile unsigned char*>(block);
+      for (std::size_t i = 0; i < bytes && !stop.load(std::memory_order_relaxed); i += page) p[i] = 0;
+    });
+    started = true;
+  } catch (...) {
+    std::free(block);
+    block = nullptr;
+  }
+}
+
+void Release() {
+  if (!block) return;
+  stop.store(true, std::memory_order_relaxed);
+  if (toucher.joinable()) toucher.join();
+  std::free(block);
+  block = nullptr;
+}
+
+void Finish() {
+  Release();
+  if (!thresholdsSet) return;
+  mallopt(M_MMAP_THRESHOLD, MapThreshold);
+  mallopt(M_TRIM_THRESHOLD, TrimThreshold);
+  thresholdsSet = false;
+  started = false;
+}
+
+bool Started() { return started; }
+
+void WaitUntilTouched() {
+  if (toucher.joinable()) toucher.join();
+}
+
+}  // namespace heapwarm

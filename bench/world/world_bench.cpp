@@ -440,6 +440,25 @@ double DecodeAllImagesMs() {
   return Ms(t0, Clock::now());
 }
 
+// Decoding every image in a process of its own, as fresh as the start-up's: in this one, the pages
+// the benchmarks before it left in the heap would spare the decoder most of its first touches of
+// new memory (112 against 128 ms). The time in ms, or a negative number.
+double DecodeAllImagesInAChildMs(const std::string& self, const std::string& result) {
+  std::filesystem::remove(result);
+  pid_t child = 0;
+  char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--decode-child"),
+                  const_cast<char*>(result.c_str()), nullptr};
+  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) != 0) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  double ms = -1;
+  if (FILE* f = std::fopen(result.c_str(), "r")) {
+    if (std::fscanf(f, "%lf", &ms) != 1) ms = -1;
+    std::fclose(f);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
 // One start-up in a process of its own, as the program starts (XDG_RUNTIME_DIR stays; the instance
 // lock is not taken outside Main), with the renderer's shader cache in cacheDir. The moment of its
 // first frame and its main thread's processor time, or false.
@@ -501,7 +520,12 @@ void StartUpToFirstFrame(benchmark::State& state) {
     entries = now;
   }
   for (auto _ : state) {
-    reference.push_back(DecodeAllImagesMs());
+    const double decodeMs = DecodeAllImagesInAChildMs(self, result);
+    if (decodeMs < 0) {
+      state.SkipWithError("the decoding child failed");
+      break;
+    }
+    reference.push_back(decodeMs);
     if (cold) std::filesystem::remove_all(cache);
     if (!StartOnce(self, result, cache, &ms, &cpu)) {
       state.SkipWithError("the start-up child failed");
@@ -547,6 +571,13 @@ bool OpenProfilingScene(worldview::Scene& scene, const char* samples) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--decode-child") == 0) {
+    const double ms = DecodeAllImagesMs();
+    FILE* f = std::fopen(argv[2], "w");
+    if (!f) return 1;
+    std::fprintf(f, "%.3f\n", ms);
+    return std::fclose(f) == 0 ? 0 : 1;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--startup-child") == 0) {
     unsetenv("QUILLON_MSAA");
     setenv("QUILLON_VSYNC", "0", 1);

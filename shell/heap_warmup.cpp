@@ -30,11 +30,14 @@ constexpr bool Available = true;
 
 // Above the largest block start-up asks for (the land's heights are 64 MiB).
 constexpr int StartUpMapThreshold = 512 << 20;
-constexpr int StartUpTrimThreshold = 1 << 30;
 constexpr int MapThreshold = 32 << 20;
-constexpr int TrimThreshold = 64 << 20;
+// Taken from the top of the heap right after the block, so that the block, once free, never joins
+// the heap's free top: the allocator would hand that back to the system at once. The trim threshold
+// stays as it is, so that the decoders' own heaps give back what they free.
+constexpr std::size_t GuardBytes = std::size_t{1} << 20;
 
 void* block = nullptr;
+void* guard = nullptr;
 std::thread toucher;
 std::atomic<bool> stop{false};
 bool started = false;
@@ -52,10 +55,16 @@ int CoresToRunOn() {
 void Start(std::size_t bytes) {
   if (!Available || block || bytes == 0 || CoresToRunOn() < 3) return;
   mallopt(M_MMAP_THRESHOLD, StartUpMapThreshold);
-  mallopt(M_TRIM_THRESHOLD, StartUpTrimThreshold);
   thresholdsSet = true;
   block = std::malloc(bytes);
-  if (!block) return;
+  guard = block ? std::malloc(GuardBytes) : nullptr;
+  if (!guard || guard < block) {
+    // The guard came from somewhere below: without it the block would be lost to the first trim.
+    std::free(guard);
+    std::free(block);
+    guard = block = nullptr;
+    return;
+  }
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
   stop.store(false, std::memory_order_relaxed);
   try {
@@ -65,8 +74,9 @@ void Start(std::size_t bytes) {
     });
     started = true;
   } catch (...) {
+    std::free(guard);
     std::free(block);
-    block = nullptr;
+    guard = block = nullptr;
   }
 }
 
@@ -80,9 +90,10 @@ void Release() {
 
 void Finish() {
   Release();
+  std::free(guard);
+  guard = nullptr;
   if (!thresholdsSet) return;
   mallopt(M_MMAP_THRESHOLD, MapThreshold);
-  mallopt(M_TRIM_THRESHOLD, TrimThreshold);
   thresholdsSet = false;
   started = false;
 }

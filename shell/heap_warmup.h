@@ -24,8 +24,7 @@ void Start(std::size_t bytes);
 void Release();
 
 // After start-up: blocks from 32 MiB get mappings of their own again (as far as the allocator's
-// own adaptive threshold would go) and the heap's free top is trimmed beyond 64 MiB; the main
-// loop's trim returns the rest of what start-up did not use.
+// own adaptive threshold would go); the main loop's trim returns what start-up did not use.
 void Finish();
 
 // Whether Start has a toucher at work this run, and waiting until it has touched every page (for

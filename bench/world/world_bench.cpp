@@ -262,43 +262,27 @@ void WorldFrame(benchmark::State& state) {
 }
 BENCHMARK(WorldFrame)->Arg(0)->Arg(4)->UseManualTime()->Iterations(16)->Unit(benchmark::kMillisecond);
 
-// Every thread of this process on the given cores: the renderer's threads, started with the first
-// device, as well as this one and those it starts later.
-void SetAffinityOfEveryThread(const cpu_set_t& cores) {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-    sched_setaffinity(static_cast<pid_t>(std::stol(task.path().filename().string())), sizeof cores, &cores);
-}
-
 // Frames per second in free flight as a player sees them (multisampling off, as the program turns
 // it off by itself on a software renderer): the aircraft flying a circuit over the land at 40 to
 // 60 units, turning, climbing and descending, each frame the program's two passes and the present.
 // Each round flies the 120 frames on the detail level under test and then on exact, so both figures
-// come from the same moments of a shared machine. With a third argument of 2 the process (and the
-// renderer's threads it starts) runs on two cores only, as under taskset -c 0,1.
-void FreeFlight(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const auto level = static_cast<TerrainDetail>(state.range(2));
-  const bool twoCores = state.range(3) == 2;
-  cpu_set_t all;
-  sched_getaffinity(0, sizeof all, &all);
-  if (twoCores) {
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
-      if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
-    SetAffinityOfEveryThread(two);
-  }
+// come from the same moments of a shared machine.
+constexpr int kFlightFrames = 120;
+
+struct FlightRounds {
+  std::vector<double> fps, exactFps;  // one figure of each a round
+  std::string error;
+};
+
+FlightRounds FlyRounds(int w, int h, TerrainDetail level, int rounds) {
+  FlightRounds out;
   unsetenv("QUILLON_MSAA");
   setenv("QUILLON_VSYNC", "0", 1);
   worldview::Scene scene;
-  std::string error;
-  if (!scene.Open(w, h, 0, &error)) {
-    state.SkipWithError(error.c_str());
+  if (!scene.Open(w, h, 0, &out.error)) {
     scene.Close();
-    SetAffinityOfEveryThread(all);
-    return;
+    return out;
   }
-  constexpr int kFrames = 120;
   auto place = [&scene](int i) {
     const float t = static_cast<float>(i) * 0.02f;
     const D3DXVECTOR3 p =
@@ -309,7 +293,7 @@ void FreeFlight(benchmark::State& state) {
   auto fly = [&](TerrainDetail d) {
     SetTerrainDetail(d);
     const auto t0 = Clock::now();
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < kFlightFrames; ++i) {
       place(i);
       scene.DrawFrame();
     }
@@ -321,20 +305,88 @@ void FreeFlight(benchmark::State& state) {
     scene.DrawFrame();
     scene.DrawFrame();
   }
-  std::vector<double> fps, exactFps;
-  for (auto _ : state) {
+  for (int r = 0; r < rounds; ++r) {
     const double ms = fly(level);
-    exactFps.push_back(kFrames * 1000.0 / fly(TerrainDetail::Exact));
-    fps.push_back(kFrames * 1000.0 / ms);
-    state.SetIterationTime(ms / 1000.0 / kFrames);
+    out.exactFps.push_back(kFlightFrames * 1000.0 / fly(TerrainDetail::Exact));
+    out.fps.push_back(kFlightFrames * 1000.0 / ms);
   }
   SetTerrainDetail(TerrainDetail::Exact);
-  state.counters["fps"] = Median(fps);
-  state.counters["frame_ms"] = 1000.0 / Median(fps);
-  state.counters["exact_fps"] = Median(exactFps);
-  state.counters["ratio"] = Median(fps) / Median(exactFps);
   scene.Close();
-  SetAffinityOfEveryThread(all);
+  return out;
+}
+
+// The rounds flown by a process of its own started on the first two cores this one may use, as
+// under taskset -c 0,1: the renderer sizes its pool of threads by the cores the process may run on
+// when it starts, which in this process were all of them.
+FlightRounds FlyRoundsOnTwoCores(int w, int h, TerrainDetail level, int rounds) {
+  FlightRounds out;
+  cpu_set_t all, two;
+  sched_getaffinity(0, sizeof all, &all);
+  CPU_ZERO(&two);
+  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+    if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string result =
+      (std::filesystem::temp_directory_path() / ("korvel-flight-" + std::to_string(getpid()))).string();
+  std::filesystem::remove(result);
+  const std::string sw = std::to_string(w), sh = std::to_string(h),
+                    sl = std::to_string(static_cast<int>(level)), sr = std::to_string(rounds);
+  char* args[] = {const_cast<char*>(self.c_str()),   const_cast<char*>("--flight-child"),
+                  const_cast<char*>(sw.c_str()),     const_cast<char*>(sh.c_str()),
+                  const_cast<char*>(sl.c_str()),     const_cast<char*>(sr.c_str()),
+                  const_cast<char*>(result.c_str()), nullptr};
+  // The child inherits the affinity of the thread that starts it.
+  sched_setaffinity(0, sizeof two, &two);
+  pid_t child = 0;
+  const bool spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0;
+  sched_setaffinity(0, sizeof all, &all);
+  int status = 0;
+  if (spawned) waitpid(child, &status, 0);
+  if (FILE* f = std::fopen(result.c_str(), "r")) {
+    double a = 0, b = 0;
+    while (std::fscanf(f, "%lf %lf", &a, &b) == 2) {
+      out.fps.push_back(a);
+      out.exactFps.push_back(b);
+    }
+    std::fclose(f);
+  }
+  std::filesystem::remove(result);
+  if (!spawned || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.fps.empty())
+    out.error = "the two-core flight child failed";
+  return out;
+}
+
+// The child's side: the rounds, one line of "fps exact_fps" each, in the result file.
+int FlightChild(char** argv) {
+  const FlightRounds r = FlyRounds(std::atoi(argv[2]), std::atoi(argv[3]),
+                                   static_cast<TerrainDetail>(std::atoi(argv[4])), std::atoi(argv[5]));
+  if (!r.error.empty()) {
+    std::fprintf(stderr, "%s\n", r.error.c_str());
+    return 1;
+  }
+  FILE* f = std::fopen(argv[6], "w");
+  if (!f) return 1;
+  for (std::size_t i = 0; i < r.fps.size(); ++i) std::fprintf(f, "%.4f %.4f\n", r.fps[i], r.exactFps[i]);
+  return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// With a fourth argument of 2 the rounds are flown by a process on two cores (see above).
+void FreeFlight(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const auto level = static_cast<TerrainDetail>(state.range(2));
+  const int rounds = static_cast<int>(state.max_iterations);
+  const FlightRounds r =
+      state.range(3) == 2 ? FlyRoundsOnTwoCores(w, h, level, rounds) : FlyRounds(w, h, level, rounds);
+  if (!r.error.empty() || r.fps.size() < static_cast<std::size_t>(rounds)) {
+    state.SkipWithError(r.error.empty() ? "too few rounds" : r.error.c_str());
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(1.0 / r.fps[i++]);
+  state.counters["fps"] = Median(r.fps);
+  state.counters["frame_ms"] = 1000.0 / Median(r.fps);
+  state.counters["exact_fps"] = Median(r.exactFps);
+  state.counters["ratio"] = Median(r.fps) / Median(r.exactFps);
 }
 // Width, height, detail level (0 exact, 1 balanced, 2 fast), cores (0: all).
 BENCHMARK(FreeFlight)
@@ -571,6 +623,7 @@ bool OpenProfilingScene(worldview::Scene& scene, const char* samples) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 7 && std::strcmp(argv[1], "--flight-child") == 0) return FlightChild(argv);
   if (argc == 3 && std::strcmp(argv[1], "--decode-child") == 0) {
     const double ms = DecodeAllImagesMs();
     FILE* f = std::fopen(argv[2], "w");

@@ -1,8 +1,10 @@
 // The root object: what the OpenGL implementation offers, read once from a hidden window, and
 // device creation on the program's window.
 #include <SDL.h>
+#include <sched.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -132,6 +134,19 @@ bool VertexFloatFetchWorks() {
   return ok;
 }
 
+// On two cores, llvmpipe's two rasterizer threads and the drawing thread share the cores badly: the
+// picture waits on whichever of them the system let run last. With eight rasterizer threads on the
+// same two cores free flight draws 25 to 35 % more frames a second on the coarsest detail and 7 %
+// more on the others; from three cores up, more threads than cores gain nothing. A count the user
+// set is left alone; other drivers do not read it.
+void ChooseSoftwareRendererThreads() {
+  if (std::getenv("LP_NUM_THREADS")) return;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) != 2) return;
+  setenv("LP_NUM_THREADS", "8", 0);
+}
+
 }  // namespace
 
 void FillCaps(D3DCAPS9* c, bool vertexFloatFetch) {
@@ -220,6 +235,8 @@ void FillCaps(D3DCAPS9* c, bool vertexFloatFetch) {
 const ProbeResult& Root::Probe() {
   if (probed_) return probe_;
   probed_ = true;
+  // Before the OpenGL driver is loaded, which reads it once.
+  ChooseSoftwareRendererThreads();
   if (!InitVideo()) return probe_;
   SetContextAttributes();
   SDL_GLContext previous = SDL_GL_GetCurrentContext();

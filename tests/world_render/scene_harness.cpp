@@ -32,6 +32,13 @@ bool Scene::Open(int w, int h, int samples, std::string* error) {
     *error = SDL_GetError();
     return false;
   }
+  // The Direct3D object before the window, as StartUp makes them: the library settles what the
+  // OpenGL driver reads when it loads (the software renderer's threads) before anything loads it.
+  direct3d = CreateDirect3D();
+  if (!direct3d) {
+    *error = "no OpenGL 3.3 implementation";
+    return false;
+  }
   window = SDL_CreateWindow("world view", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window) {
     *error = SDL_GetError();
@@ -40,11 +47,6 @@ bool Scene::Open(int w, int h, int samples, std::string* error) {
   HalfWidth = static_cast<float>(w) * 0.5f;
   HalfHeight = static_cast<float>(h) * 0.5f;
   AspectRatio = static_cast<float>(w) / static_cast<float>(h);
-  direct3d = CreateDirect3D();
-  if (!direct3d) {
-    *error = "no OpenGL 3.3 implementation";
-    return false;
-  }
   D3DPRESENT_PARAMETERS pp{};
   pp.MultiSampleType = samples;
   pp.SwapEffect = D3DSWAPEFFECT_DISCARD;

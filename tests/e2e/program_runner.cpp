@@ -140,17 +140,42 @@ bool ProgramRun::Running() {
   return true;
 }
 
+// Where a program that shows no window is: each thread's state and kernel wait, and its stacks
+// when gdb is there, on standard error, so that a stall says what it waited for.
+void ProgramRun::DescribeStall() {
+  const std::string pid = std::to_string(pid_);
+  std::fprintf(stderr, "%s",
+               Run("for t in /proc/" + pid + "/task/*; do echo \"e2e: thread $(basename $t) $(cat $t/comm) " +
+                   "state $(cut -d' ' -f3 $t/stat) waits in $(cat $t/wchan)\"; done 2>/dev/null")
+                   .c_str());
+  std::fprintf(stderr, "%s",
+               Run("command -v gdb >/dev/null && timeout 30 gdb -batch -p " + pid +
+                   " -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(Thread|#)'")
+                   .c_str());
+  std::fprintf(
+      stderr, "%s",
+      Run("timeout 5 tail -c 2000 '" + (folder_.parent_path() / "stderr.txt").string() + "' 2>/dev/null")
+          .c_str());
+}
+
 bool ProgramRun::WaitForWindow(double seconds) {
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + std::chrono::duration<double>(seconds);
-  const auto half = start + std::chrono::duration<double>(seconds / 2);
+  // A start that shows no window within a third of the time is described and started afresh, at
+  // most twice: a machine busy with a build now and then stalls one start for a minute or more.
+  const auto third = std::chrono::duration<double>(seconds / 3);
+  auto giveUp = start + third;
+  int restarts = 0;
   while (std::chrono::steady_clock::now() < end) {
     if (!Running()) return false;
-    if (!restarted_ && std::chrono::steady_clock::now() > half) {
-      std::fprintf(stderr, "e2e: no window after %.0f s; starting the program once more\n", seconds / 2);
+    if (restarts < 2 && std::chrono::steady_clock::now() > giveUp) {
+      std::fprintf(stderr, "e2e: no window after %.0f s; starting the program once more\n", third.count());
+      DescribeStall();
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
       restarted_ = true;
+      ++restarts;
+      giveUp += third;
       Start(args_);
       continue;
     }

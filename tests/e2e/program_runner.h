@@ -31,6 +31,8 @@ class ProgramRun {
   // Waits for the main window; false if the program ended first or the time ran out. A program
   // still running without any window after half the time is started once more (a start stuck in
   // the software renderer under a heavily loaded machine), which Restarted() then reports.
+  // What a program that shows no window is doing, on standard error.
+  void DescribeStall();
   bool WaitForWindow(double seconds);
   // Waits until the program has drawn its first picture: most of the screen no longer black (the
   // window shows some time before the first frame, and keys typed before the loop runs are lost).

@@ -7,7 +7,7 @@ packages=(
   fonts-noto-core libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 python3
-  xvfb xauth xdotool imagemagick x11-xkb-utils
+  xvfb xauth xdotool imagemagick x11-xkb-utils x11-utils
   desktop-file-utils appstream dpkg-dev
   libcpp-httplib-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev libssl-dev zlib1g-dev libpqxx-dev postgresql
   chromium nodejs

@@ -152,6 +152,11 @@ void ProgramRun::DescribeStall() {
                Run("command -v gdb >/dev/null && timeout 30 gdb -batch -p " + pid +
                    " -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(Thread|#)'")
                    .c_str());
+  // And what the display holds: the program may be drawing into a window the search does not see.
+  std::fprintf(stderr, "e2e: display %s, the program's %s\n%s%s", display_.c_str(),
+               Run("tr '\\0' '\\n' < /proc/" + pid + "/environ | grep '^DISPLAY='").c_str(),
+               Run("timeout 10 xwininfo -root -children 2>&1 | tail -n 8").c_str(),
+               Run("timeout 10 xdotool search --onlyvisible --pid " + pid + " 2>&1 | head -3").c_str());
   std::fprintf(
       stderr, "%s",
       Run("timeout 5 tail -c 2000 '" + (folder_.parent_path() / "stderr.txt").string() + "' 2>/dev/null")

@@ -2,8 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,7 +48,32 @@ const std::string& CurrentDisplay() { return current_display; }
 
 ProgramRun::ProgramRun(int width, int height) {
   static int count = 0;
-  // Xvfb picks a free display itself and tells its number once it is ready.
+  // Xvfb picks a free display itself and tells its number once it is ready. Two picking at once
+  // (tests run side by side) can take the same number, and a program then draws on the other
+  // test's display, where this one never finds its window: one test process at a time starts its
+  // server, and the display's lock file must name that server, or it is started again.
+  const int lock =
+      open((fs::temp_directory_path() / "korvel-e2e-xvfb.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) StartServer(width, height);
+  if (lock >= 0) close(lock);
+  current_display = display_;
+  setenv("DISPLAY", display_.c_str(), 1);
+  const fs::path base =
+      fs::temp_directory_path() / ("korvel-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++));
+  fs::remove_all(base);
+  folder_ = base / "program";
+  runtime_ = base / "runtime";
+  fs::create_directories(runtime_);
+  fs::permissions(runtime_, fs::perms::owner_all);
+  fs::create_directories(PlayerFolder() / "home");
+  fs::copy(KORVEL_PROGRAM_DIR, folder_, fs::copy_options::recursive);
+  fs::remove(folder_ / "ps.cfg");
+}
+
+// One Xvfb of the given size; display_ names it once it is ready and its display's lock file holds
+// its process id (the X server's own record of who has that display), else it is ended again.
+void ProgramRun::StartServer(int width, int height) {
   int ready[2];
   if (pipe(ready) == 0) {
     const pid_t parent = getpid();
@@ -68,20 +95,21 @@ ProgramRun::ProgramRun(int width, int height) {
     pollfd pfd{ready[0], POLLIN, 0};
     while (poll(&pfd, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
-    if (!number.empty()) display_ = ":" + number;
+    long owner = -1;
+    if (!number.empty()) {
+      std::ifstream lockFile("/tmp/.X" + number + "-lock");
+      lockFile >> owner;
+    }
+    if (!number.empty() && owner == static_cast<long>(xvfb_)) {
+      display_ = ":" + number;
+    } else if (xvfb_ > 0) {
+      std::fprintf(stderr, "e2e: Xvfb %d was told display :%s, whose lock names %ld; starting another\n",
+                   static_cast<int>(xvfb_), number.c_str(), owner);
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+      xvfb_ = -1;
+    }
   }
-  current_display = display_;
-  setenv("DISPLAY", display_.c_str(), 1);
-  const fs::path base =
-      fs::temp_directory_path() / ("korvel-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++));
-  fs::remove_all(base);
-  folder_ = base / "program";
-  runtime_ = base / "runtime";
-  fs::create_directories(runtime_);
-  fs::permissions(runtime_, fs::perms::owner_all);
-  fs::create_directories(PlayerFolder() / "home");
-  fs::copy(KORVEL_PROGRAM_DIR, folder_, fs::copy_options::recursive);
-  fs::remove(folder_ / "ps.cfg");
 }
 
 ProgramRun::~ProgramRun() {

@@ -88,6 +88,7 @@ class ProgramRun {
   const std::string& WindowId() const { return window_; }
 
  private:
+  void StartServer(int width, int height);
   std::vector<std::string> args_;
   std::vector<std::pair<std::string, std::string>> env_;
   bool restarted_ = false;

@@ -48,10 +48,10 @@ const std::string& CurrentDisplay() { return current_display; }
 
 ProgramRun::ProgramRun(int width, int height) {
   static int count = 0;
-  // Xvfb picks a free display itself and tells its number once it is ready. Two picking at once
-  // (tests run side by side) can take the same number, and a program then draws on the other
-  // test's display, where this one never finds its window: one test process at a time starts its
-  // server, and the display's lock file must name that server, or it is started again.
+  // Each test has an Xvfb of its own. Xvfb's own choice of a free display (-displayfd alone) keeps
+  // no lock file and, with tests side by side, gave two servers display :0, and a program drew where
+  // its test never found its window: the display is chosen here among those with no server and no
+  // socket, by one test process at a time, until its server has said it is ready.
   const int lock =
       open((fs::temp_directory_path() / "korvel-e2e-xvfb.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
   if (lock >= 0) flock(lock, LOCK_EX);
@@ -71,9 +71,27 @@ ProgramRun::ProgramRun(int width, int height) {
   fs::remove(folder_ / "ps.cfg");
 }
 
-// One Xvfb of the given size; display_ names it once it is ready and its display's lock file holds
-// its process id (the X server's own record of who has that display), else it is ended again.
+// Whether display n has a server or the socket of one: the file in /tmp/.X11-unix or the abstract
+// socket of that name (an X server started with -displayfd keeps no lock file).
+bool DisplayTaken(int n) {
+  const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+  if (fs::exists(name) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) return true;
+  std::ifstream sockets("/proc/net/unix");
+  std::string line;
+  const std::string abstract = "@" + name;
+  while (std::getline(sockets, line))
+    if (line.size() >= abstract.size() &&
+        line.compare(line.size() - abstract.size(), abstract.size(), abstract) == 0)
+      return true;
+  return false;
+}
+
+// One Xvfb of the given size on a display no server has; display_ names it once it is ready.
 void ProgramRun::StartServer(int width, int height) {
+  int display = -1;
+  for (int n = 300; n < 700 && display < 0; ++n)
+    if (!DisplayTaken(n)) display = n;
+  if (display < 0) return;
   int ready[2];
   if (pipe(ready) == 0) {
     const pid_t parent = getpid();
@@ -83,10 +101,11 @@ void ProgramRun::StartServer(int width, int height) {
       close(ready[0]);
       const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
       const std::string fd = std::to_string(ready[1]);
+      const std::string name = ":" + std::to_string(display);
       FILE* f = freopen("/dev/null", "w", stderr);
       (void)f;
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             nullptr);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+             "-nolisten", "tcp", nullptr);
       _exit(127);
     }
     close(ready[1]);
@@ -95,16 +114,11 @@ void ProgramRun::StartServer(int width, int height) {
     pollfd pfd{ready[0], POLLIN, 0};
     while (poll(&pfd, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
-    long owner = -1;
-    if (!number.empty()) {
-      std::ifstream lockFile("/tmp/.X" + number + "-lock");
-      lockFile >> owner;
-    }
-    if (!number.empty() && owner == static_cast<long>(xvfb_)) {
+    if (number == std::to_string(display)) {
       display_ = ":" + number;
     } else if (xvfb_ > 0) {
-      std::fprintf(stderr, "e2e: Xvfb %d was told display :%s, whose lock names %ld; starting another\n",
-                   static_cast<int>(xvfb_), number.c_str(), owner);
+      std::fprintf(stderr, "e2e: Xvfb on :%d did not come up (said \"%s\"); starting another\n", display,
+                   number.c_str());
       kill(xvfb_, SIGTERM);
       waitpid(xvfb_, nullptr, 0);
       xvfb_ = -1;

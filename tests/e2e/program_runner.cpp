@@ -49,9 +49,10 @@ const std::string& CurrentDisplay() { return current_display; }
 ProgramRun::ProgramRun(int width, int height) {
   static int count = 0;
   // Each test has an Xvfb of its own. Xvfb's own choice of a free display (-displayfd alone) keeps
-  // no lock file and, with tests side by side, gave two servers display :0, and a program drew where
-  // its test never found its window: the display is chosen here among those with no server and no
-  // socket, by one test process at a time, until its server has said it is ready.
+  // no lock file, so servers started side by side could only be told apart by their sockets: the
+  // display is chosen here among those with no socket and no lock, by one test process at a time,
+  // until its server has said it is ready. (A start that shows no window, which this was first
+  // taken for, still happens now and then; WaitForWindow describes it.)
   const int lock =
       open((fs::temp_directory_path() / "korvel-e2e-xvfb.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
   if (lock >= 0) flock(lock, LOCK_EX);

@@ -8,21 +8,14 @@
 #include <cstdlib>
 #include <thread>
 
-// A sanitizer's allocator keeps no heap of glibc's to warm.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WARMUP_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define WARMUP_UNDER_ASAN 1
-#endif
+#include "shell/under_sanitizer.h"
 
 namespace heapwarm {
 
 namespace {
 
-#ifdef WARMUP_UNDER_ASAN
+// A sanitizer's allocator keeps no heap of glibc's to warm.
+#ifdef KORVEL_UNDER_ASAN
 constexpr bool Available = false;
 #else
 constexpr bool Available = true;

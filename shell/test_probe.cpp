@@ -13,17 +13,9 @@
 #include "base/modUtil.h"
 #include "lessons/modLessons.h"
 #include "play/screen.h"
+#include "shell/under_sanitizer.h"
 #include "world/cLandScape.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PROBE_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PROBE_UNDER_ASAN 1
-#endif
-#ifdef PROBE_UNDER_ASAN
+#ifdef KORVEL_UNDER_ASAN
 #include <sanitizer/allocator_interface.h>
 #endif
 
@@ -66,7 +58,7 @@ Probe* Setup() {
 }  // namespace
 
 std::size_t HeapBytesInUse() {
-#ifdef PROBE_UNDER_ASAN
+#ifdef KORVEL_UNDER_ASAN
   return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 m = mallinfo2();

@@ -315,6 +315,20 @@ FlightRounds FlyRounds(int w, int h, TerrainDetail level, int rounds) {
   return out;
 }
 
+// This benchmark started again in a process of its own with the given arguments (it inherits the
+// environment and the calling thread's cores), and waited for; whether it ended with status 0.
+bool RunChild(const std::vector<std::string>& arguments) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<char*> argv{const_cast<char*>(self.c_str())};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The rounds flown by a process of its own started on the first two cores this one may use, as
 // under taskset -c 0,1: the renderer sizes its pool of threads by the cores the process may run on
 // when it starts, which in this process were all of them.
@@ -325,23 +339,13 @@ FlightRounds FlyRoundsOnTwoCores(int w, int h, TerrainDetail level, int rounds) 
   CPU_ZERO(&two);
   for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
     if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string result =
       (std::filesystem::temp_directory_path() / ("korvel-flight-" + std::to_string(getpid()))).string();
   std::filesystem::remove(result);
-  const std::string sw = std::to_string(w), sh = std::to_string(h),
-                    sl = std::to_string(static_cast<int>(level)), sr = std::to_string(rounds);
-  char* args[] = {const_cast<char*>(self.c_str()),   const_cast<char*>("--flight-child"),
-                  const_cast<char*>(sw.c_str()),     const_cast<char*>(sh.c_str()),
-                  const_cast<char*>(sl.c_str()),     const_cast<char*>(sr.c_str()),
-                  const_cast<char*>(result.c_str()), nullptr};
-  // The child inherits the affinity of the thread that starts it.
   sched_setaffinity(0, sizeof two, &two);
-  pid_t child = 0;
-  const bool spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0;
+  const bool ended = RunChild({"--flight-child", std::to_string(w), std::to_string(h),
+                               std::to_string(static_cast<int>(level)), std::to_string(rounds), result});
   sched_setaffinity(0, sizeof all, &all);
-  int status = 0;
-  if (spawned) waitpid(child, &status, 0);
   if (FILE* f = std::fopen(result.c_str(), "r")) {
     double a = 0, b = 0;
     while (std::fscanf(f, "%lf %lf", &a, &b) == 2) {
@@ -351,8 +355,7 @@ FlightRounds FlyRoundsOnTwoCores(int w, int h, TerrainDetail level, int rounds) 
     std::fclose(f);
   }
   std::filesystem::remove(result);
-  if (!spawned || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.fps.empty())
-    out.error = "the two-core flight child failed";
+  if (!ended || out.fps.empty()) out.error = "the two-core flight child failed";
   return out;
 }
 
@@ -495,45 +498,33 @@ double DecodeAllImagesMs() {
 // Decoding every image in a process of its own, as fresh as the start-up's: in this one, the pages
 // the benchmarks before it left in the heap would spare the decoder most of its first touches of
 // new memory (112 against 128 ms). The time in ms, or a negative number.
-double DecodeAllImagesInAChildMs(const std::string& self, const std::string& result) {
+double DecodeAllImagesInAChildMs(const std::string& result) {
   std::filesystem::remove(result);
-  pid_t child = 0;
-  char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--decode-child"),
-                  const_cast<char*>(result.c_str()), nullptr};
-  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
+  if (!RunChild({"--decode-child", result})) return -1;
   double ms = -1;
   if (FILE* f = std::fopen(result.c_str(), "r")) {
     if (std::fscanf(f, "%lf", &ms) != 1) ms = -1;
     std::fclose(f);
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+  return ms;
 }
 
 // One start-up in a process of its own, as the program starts (XDG_RUNTIME_DIR stays; the instance
 // lock is not taken outside Main), with the renderer's shader cache in cacheDir. The moment of its
 // first frame and its main thread's processor time, or false.
-bool StartOnce(const std::string& self, const std::string& result, const std::string& cacheDir,
-               double* tookMs, double* mainCpu) {
+bool StartOnce(const std::string& result, const std::string& cacheDir, double* tookMs, double* mainCpu) {
   std::filesystem::remove(result);
   setenv("MESA_SHADER_CACHE_DIR", cacheDir.c_str(), 1);
   const double t0 = Seconds();
-  pid_t child = 0;
-  char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--startup-child"),
-                  const_cast<char*>(result.c_str()), nullptr};
-  const bool spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0;
+  const bool ended = RunChild({"--startup-child", result});
   unsetenv("MESA_SHADER_CACHE_DIR");
-  if (!spawned) return false;
-  int status = 0;
-  waitpid(child, &status, 0);
   double done = 0;
   if (FILE* f = std::fopen(result.c_str(), "r")) {
     if (std::fscanf(f, "%lf %lf", &done, mainCpu) != 2) done = 0;
     std::fclose(f);
   }
   *tookMs = (done - t0) * 1000.0;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && done != 0;
+  return ended && done != 0;
 }
 
 // The files in a shader cache folder.
@@ -558,12 +549,11 @@ void StartUpToFirstFrame(benchmark::State& state) {
   const std::string tag = std::to_string(getpid()) + (cold ? "-cold" : "-warm");
   const std::string result = (tmp / ("korvel-startup-" + tag)).string();
   const std::string cache = (tmp / ("korvel-shader-cache-" + tag)).string();
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::filesystem::remove_all(cache);
   double ms = 0, cpu = 0;
   std::size_t entries = 0;
   for (int fill = 0; !cold && fill < 6; ++fill) {
-    if (!StartOnce(self, result, cache, &ms, &cpu)) {
+    if (!StartOnce(result, cache, &ms, &cpu)) {
       state.SkipWithError("the start-up child failed");
       return;
     }
@@ -572,14 +562,14 @@ void StartUpToFirstFrame(benchmark::State& state) {
     entries = now;
   }
   for (auto _ : state) {
-    const double decodeMs = DecodeAllImagesInAChildMs(self, result);
+    const double decodeMs = DecodeAllImagesInAChildMs(result);
     if (decodeMs < 0) {
       state.SkipWithError("the decoding child failed");
       break;
     }
     reference.push_back(decodeMs);
     if (cold) std::filesystem::remove_all(cache);
-    if (!StartOnce(self, result, cache, &ms, &cpu)) {
+    if (!StartOnce(result, cache, &ms, &cpu)) {
       state.SkipWithError("the start-up child failed");
       break;
     }
